@@ -1,0 +1,51 @@
+// Process-wide settings of the solver and the small helpers that every part
+// of it calls.
+#ifndef QBF_COMMON_H
+#define QBF_COMMON_H
+
+#include <cstddef>
+#include <cstdint>
+#include <fstream>
+#include <string>
+
+namespace Common {
+// 0 false, 1 true, 3 undecided; only the bexo reader's tree pre-solver
+// decides a formula before the search.
+extern int value;
+// Input format selector 0..5 (0 ISCAS, 1 bexo, 2..5 QDIMACS conversions).
+extern int bexo;
+extern bool preprocess;
+extern bool larify;
+extern bool phase;
+extern bool phase_exist;
+// Whole seconds of processor time; all bits set means no limit.
+extern uint32_t timeout;
+// Processor-clock reading in ticks (1000000 per second) at the start of the
+// run. Kept in 64 bits so that a long run never wraps.
+extern int64_t start_time;
+extern int tmp;
+extern std::ofstream proof_file;
+extern bool do_proof;
+extern int backtracks;
+
+// Ticks of processor time used by the process so far, 1000000 per second.
+int64_t processorTicks();
+
+// Throws the int -1 once more whole seconds than `timeout` have passed since
+// `start_time`.
+void checkTime();
+}  // namespace Common
+
+extern bool verbose;
+extern bool silent;
+
+// Writes "ERROR: " msg and a line feed on the error stream; never ends the run.
+void error(const char* msg);
+std::string toSt(int n);
+// "tmp" followed by the counter, which then counts up.
+std::string getNewName();
+int opposite(int value);
+// Heap memory; exhausted memory stops the process.
+void* mallocC(size_t n);
+
+#endif

@@ -1,0 +1,2 @@
+#include "TestPaths.h"
+std::string testDataDir() { return TEST_DATA_DIR; }

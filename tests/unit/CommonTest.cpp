@@ -1,0 +1,3 @@
+#include <gtest/gtest.h>
+#include "Common.h"
+TEST(Common, ToSt) { EXPECT_EQ(toSt(-12), "-12"); }
