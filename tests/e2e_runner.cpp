@@ -1,2 +1,621 @@
+// End-to-end runner: every row of every tests/e2e/*.cases file is one test
+// that runs a built program and checks what it did.
+//
+// Format of a .cases file
+// -----------------------
+//   # comment                 (a line whose first character is '#', outside blocks)
+//   === row_name              starts a row; the test is named <file>_<row_name>
+//   key: value                a one-line value: one blank after the colon is dropped,
+//                             the rest of the line (trailing blanks included) is the value
+//   key: <<<                  a block value: the lines that follow, each with its line
+//   line 1                    feed, up to a line that is exactly ">>>"; end the block with
+//   line 2                    ">>>-" instead to drop the line feed after its last line
+//   >>>
+//   define NAME: <<<          a named text (block or one line), usable as the value
+//   ...                       "@NAME" of any text key below it in the same file
+//   >>>
+//
+// Row keys (all optional except status):
+//   program: solver|encoder   which program runs (default solver)
+//   args: -bexo 0 {input} 5   arguments, split at blanks; "a b" is one argument with a
+//                             blank, "" an empty one (\" and \\ inside quotes)
+//   stdin: TEXT               standard input (default: empty)
+//   stdin-file: PATH          standard input from a file
+//   input: TEXT               written to a fresh file whose path replaces {input} in args
+//   status: N                 the exit status that must be reported
+//   time-limit: S             wall-clock seconds before the program is killed (default 60)
+//   stdout: TEXT              the whole standard output, exactly; "stdout: empty" for none
+//   stdout-line: TEXT         some line equals TEXT; successive -line/-re checks of one
+//   stdout-re: REGEX          stream must match lines in this order (ECMAScript regex,
+//                             matched against the whole line)
+//   stdout-has: TEXT          TEXT occurs somewhere in standard output
+//   stdout-lacks: TEXT        TEXT occurs nowhere in standard output
+//   stderr..., the same five keys for the error stream
+//   file NAME: TEXT           the program left {tmp}/NAME with exactly this content
+//   file NAME has: TEXT       {tmp}/NAME exists and contains TEXT
+//   no-file: NAME             {tmp}/NAME does not exist
+//
+// A one-line TEXT stands for that line and its line feed (so "stdout: x" means
+// the output "x\n"); write a block for anything else. -line, -re, -has and
+// -lacks values are never given a line feed.
+//
+// Placeholders in args and stdin-file: {input} (the input file), {tmp} (a fresh
+// directory per row, also the program's working directory, so relative output
+// names land there), {data} (tests/data).
+//
+// Every row also fails when the error stream shows a sanitizer report or the
+// program ends on a signal. A failing row keeps its directory and names it.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include <gtest/gtest.h>
-TEST(E2E, Placeholder) {}
+
+#include "TestPaths.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+enum class Match { Exact, Line, Regex, Has, Lacks };
+
+struct StreamCheck {
+  Match kind;
+  std::string text;
+  std::shared_ptr<std::regex> re;
+};
+
+enum class FileMatch { Exact, Has, Absent };
+
+struct FileCheck {
+  FileMatch kind;
+  std::string name;
+  std::string text;
+};
+
+struct Row {
+  std::string test_name;
+  std::string where;  // file:line of the "===" line
+  std::string program = "solver";
+  std::vector<std::string> args;
+  bool has_stdin = false;
+  std::string stdin_text;
+  std::string stdin_file;
+  bool has_input = false;
+  std::string input_text;
+  bool has_status = false;
+  int status = 0;
+  int time_limit = 60;
+  std::vector<StreamCheck> out, err;
+  std::vector<FileCheck> files;
+  std::string load_error;  // a malformed row or file fails as its own test
+};
+
+void PrintTo(const Row& row, std::ostream* os) { *os << row.where; }
+
+std::string sanitizeName(const std::string& s) {
+  std::string r;
+  for (char c : s) r += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  return r.empty() ? "_" : r;
+}
+
+bool splitWords(const std::string& s, std::vector<std::string>& words, std::string& problem) {
+  size_t i = 0;
+  while (true) {
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+    if (i == s.size()) return true;
+    std::string word;
+    while (i < s.size() && s[i] != ' ' && s[i] != '\t') {
+      if (s[i] != '"') {
+        word += s[i++];
+        continue;
+      }
+      ++i;
+      while (true) {
+        if (i == s.size()) {
+          problem = "unterminated quote in args";
+          return false;
+        }
+        if (s[i] == '"') {
+          ++i;
+          break;
+        }
+        if (s[i] == '\\' && i + 1 < s.size() && (s[i + 1] == '"' || s[i + 1] == '\\')) ++i;
+        word += s[i++];
+      }
+    }
+    words.push_back(word);
+  }
+}
+
+bool parseInt(const std::string& s, int& v) {
+  std::istringstream in(s);
+  in >> v;
+  return !in.fail() && (in >> std::ws).eof();
+}
+
+class CasesFile {
+ public:
+  CasesFile(const fs::path& path, std::vector<Row>& rows) : path_(path), rows_(rows) {
+    stem_ = sanitizeName(path.stem().string());
+  }
+
+  void load() {
+    std::ifstream in(path_);
+    if (!in) return fail(0, "cannot read file");
+    // A malformed row fails as a test of its own; the rows after it still run.
+    std::string l;
+    while (std::getline(in, l)) lines_.push_back(l);
+    size_t i = 0;
+    while (i < lines_.size()) {
+      const std::string& line = lines_[i];
+      int lineno = static_cast<int>(i) + 1;
+      ++i;
+      if (line.empty() || line[0] == '#' || isBlank(line)) continue;
+      if (line.compare(0, 3, "===") == 0) {
+        finishRow();
+        Row row;
+        std::string name = trim(line.substr(3));
+        if (name.empty()) {
+          fail(lineno, "row without a name");
+          continue;
+        }
+        row.test_name = stem_ + "_" + sanitizeName(name);
+        row.where = path_.filename().string() + ":" + std::to_string(lineno) + " " + name;
+        current_.reset(new Row(row));
+        continue;
+      }
+      size_t colon = line.find(':');
+      if (colon == std::string::npos) {
+        fail(lineno, "expected 'key: value'");
+        continue;
+      }
+      std::string key = trim(line.substr(0, colon));
+      std::string value = line.substr(colon + 1);
+      if (!value.empty() && value[0] == ' ') value.erase(0, 1);
+      bool block = trim(value) == "<<<";
+      if (block) {
+        value.clear();
+        bool closed = false;
+        while (i < lines_.size()) {
+          const std::string& b = lines_[i++];
+          if (b == ">>>") {
+            closed = true;
+            break;
+          }
+          if (b == ">>>-") {
+            if (!value.empty()) value.pop_back();
+            closed = true;
+            break;
+          }
+          value += b + "\n";
+        }
+        if (!closed) {
+          fail(lineno, "block without a closing >>>");
+          continue;
+        }
+      }
+      if (current_ && !current_->load_error.empty()) continue;
+      setKey(lineno, key, value, block);
+    }
+    finishRow();
+  }
+
+ private:
+  static bool isBlank(const std::string& s) {
+    return s.find_first_not_of(" \t\r") == std::string::npos;
+  }
+  static std::string trim(const std::string& s) {
+    size_t b = s.find_first_not_of(" \t\r");
+    if (b == std::string::npos) return "";
+    size_t e = s.find_last_not_of(" \t\r");
+    return s.substr(b, e - b + 1);
+  }
+
+  // Inside a row, the row fails with the first problem; outside, a test of
+  // its own reports it.
+  void fail(int lineno, const std::string& msg) {
+    std::string where = path_.filename().string() + ":" + std::to_string(lineno);
+    if (current_) {
+      if (current_->load_error.empty()) current_->load_error = where + ": " + msg;
+      return;
+    }
+    Row row;
+    row.test_name = stem_ + "_LOAD_ERROR_line" + std::to_string(lineno);
+    row.where = where;
+    row.load_error = where + ": " + msg;
+    rows_.push_back(row);
+  }
+
+  void finishRow() {
+    if (!current_) return;
+    if (!current_->has_status && current_->load_error.empty())
+      current_->load_error = current_->where + ": row has no status";
+    rows_.push_back(*current_);
+    current_.reset();
+  }
+
+  // The text of a TEXT value: a named text, a block as written, or one line
+  // with its line feed.
+  bool text(int lineno, const std::string& value, bool block, bool add_newline,
+            std::string& result) {
+    if (!block && !value.empty() && value[0] == '@') {
+      auto it = defines_.find(value.substr(1));
+      if (it == defines_.end()) {
+        fail(lineno, "unknown text " + value);
+        return false;
+      }
+      result = it->second;
+      return true;
+    }
+    result = block || !add_newline ? value : value + "\n";
+    return true;
+  }
+
+  bool setKey(int lineno, const std::string& key, const std::string& value, bool block) {
+    if (key.compare(0, 7, "define ") == 0) {
+      std::string name = trim(key.substr(7));
+      std::string t;
+      if (!text(lineno, value, block, true, t)) return false;
+      defines_[name] = t;
+      return true;
+    }
+    if (!current_) {
+      fail(lineno, "key '" + key + "' outside a row");
+      return false;
+    }
+    Row& row = *current_;
+    std::string problem;
+    if (key == "program") {
+      row.program = trim(value);
+      if (row.program != "solver" && row.program != "encoder") problem = "program must be solver or encoder";
+    } else if (key == "args") {
+      if (block) problem = "args take one line";
+      else splitWords(value, row.args, problem);
+    } else if (key == "stdin") {
+      row.has_stdin = true;
+      if (!text(lineno, value, block, true, row.stdin_text)) return false;
+    } else if (key == "stdin-file") {
+      row.stdin_file = trim(value);
+    } else if (key == "input") {
+      row.has_input = true;
+      if (!text(lineno, value, block, true, row.input_text)) return false;
+    } else if (key == "status") {
+      row.has_status = parseInt(value, row.status);
+      if (!row.has_status) problem = "status must be a number";
+    } else if (key == "time-limit") {
+      if (!parseInt(value, row.time_limit) || row.time_limit <= 0) problem = "bad time-limit";
+    } else if (key.compare(0, 6, "stdout") == 0 || key.compare(0, 6, "stderr") == 0) {
+      std::vector<StreamCheck>& checks = key[3] == 'o' ? row.out : row.err;
+      std::string kind = key.substr(6);
+      StreamCheck check;
+      if (kind.empty()) {
+        check.kind = Match::Exact;
+        if (!block && value == "empty") check.text.clear();
+        else if (!text(lineno, value, block, true, check.text)) return false;
+      } else {
+        if (kind == "-line") check.kind = Match::Line;
+        else if (kind == "-re") check.kind = Match::Regex;
+        else if (kind == "-has") check.kind = Match::Has;
+        else if (kind == "-lacks") check.kind = Match::Lacks;
+        else problem = "unknown key " + key;
+        if (problem.empty() && !text(lineno, value, block, false, check.text)) return false;
+        if (problem.empty() && check.kind == Match::Regex) {
+          try {
+            check.re = std::make_shared<std::regex>(check.text, std::regex::ECMAScript);
+          } catch (const std::regex_error& e) {
+            problem = std::string("bad regex: ") + e.what();
+          }
+        }
+      }
+      checks.push_back(check);
+    } else if (key == "no-file") {
+      row.files.push_back({FileMatch::Absent, trim(value), ""});
+    } else if (key.compare(0, 5, "file ") == 0) {
+      std::vector<std::string> words;
+      splitWords(key.substr(5), words, problem);
+      FileCheck check{FileMatch::Exact, words.empty() ? "" : words[0], ""};
+      if (words.size() == 2 && words[1] == "has") check.kind = FileMatch::Has;
+      else if (words.size() != 1) problem = "expected 'file NAME:' or 'file NAME has:'";
+      if (!text(lineno, value, block, check.kind == FileMatch::Exact, check.text)) return false;
+      row.files.push_back(check);
+    } else {
+      problem = "unknown key '" + key + "'";
+    }
+    if (!problem.empty()) {
+      fail(lineno, problem);
+      return false;
+    }
+    return true;
+  }
+
+  fs::path path_;
+  std::vector<Row>& rows_;
+  std::string stem_;
+  std::vector<std::string> lines_;
+  std::unique_ptr<Row> current_;
+  std::map<std::string, std::string> defines_;
+};
+
+std::vector<Row> loadAllRows() {
+  std::vector<Row> rows;
+  std::vector<fs::path> files;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(E2E_DIR, ec))
+    if (entry.path().extension() == ".cases") files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  for (const fs::path& f : files) CasesFile(f, rows).load();
+  std::set<std::string> seen;
+  for (Row& row : rows) {
+    if (seen.insert(row.test_name).second) continue;
+    std::string name = row.test_name;
+    for (int k = 2; !seen.insert(name).second; ++k) name = row.test_name + "_dup" + std::to_string(k);
+    row.load_error = row.where + ": a row of this name exists already";
+    row.test_name = name;
+  }
+  if (rows.empty()) {
+    Row row;
+    row.test_name = "no_cases";
+    row.where = E2E_DIR;
+    row.load_error = std::string("no .cases files in ") + E2E_DIR;
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+std::string replaceAll(std::string s, const std::string& from, const std::string& to) {
+  for (size_t pos = s.find(from); pos != std::string::npos; pos = s.find(from, pos + to.size()))
+    s.replace(pos, from.size(), to);
+  return s;
+}
+
+bool writeFile(const fs::path& path, const std::string& content) {
+  std::ofstream out(path, std::ios::binary);
+  out << content;
+  return static_cast<bool>(out);
+}
+
+bool readFile(const fs::path& path, std::string& content) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream s;
+  s << in.rdbuf();
+  content = s.str();
+  return true;
+}
+
+std::vector<std::string> splitLines(const std::string& s) {
+  std::vector<std::string> lines;
+  std::istringstream in(s);
+  std::string l;
+  while (std::getline(in, l)) lines.push_back(l);
+  return lines;
+}
+
+struct Outcome {
+  bool started = false;
+  bool timed_out = false;
+  bool exited = false;
+  int status = -1;
+  int signal = 0;
+  std::string out, err;
+};
+
+// Runs the program without a shell; stdout and stderr go to files so that no
+// pipe can fill up and stall it.
+Outcome runProgram(const std::string& program, const std::vector<std::string>& args,
+                   const fs::path& stdin_path, const fs::path& work, const fs::path& out_path,
+                   const fs::path& err_path, int time_limit) {
+  Outcome o;
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+
+  // Sanitizer reports get an exit status of their own, apart from the
+  // program's statuses.
+  std::vector<std::string> env_store;
+  bool asan = false, ubsan = false;
+  for (char** e = environ; *e; ++e) {
+    env_store.push_back(*e);
+    asan |= std::strncmp(*e, "ASAN_OPTIONS=", 13) == 0;
+    ubsan |= std::strncmp(*e, "UBSAN_OPTIONS=", 14) == 0;
+  }
+  if (!asan) env_store.push_back("ASAN_OPTIONS=exitcode=86");
+  if (!ubsan) env_store.push_back("UBSAN_OPTIONS=exitcode=86:print_stacktrace=1");
+  std::vector<char*> envp;
+  for (std::string& e : env_store) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+
+  std::string in_s = stdin_path.string(), out_s = out_path.string(), err_s = err_path.string(),
+              work_s = work.string();
+  pid_t pid = fork();
+  if (pid < 0) return o;
+  if (pid == 0) {
+    int in_fd = open(in_s.c_str(), O_RDONLY);
+    int out_fd = open(out_s.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err_fd = open(err_s.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in_fd < 0 || out_fd < 0 || err_fd < 0 || dup2(in_fd, 0) < 0 || dup2(out_fd, 1) < 0 ||
+        dup2(err_fd, 2) < 0 || chdir(work_s.c_str()) != 0)
+      _exit(126);
+    execve(argv[0], argv.data(), envp.data());
+    const char msg[] = "e2e_runner: cannot execute the program\n";
+    ssize_t ignored = write(2, msg, sizeof msg - 1);
+    (void)ignored;
+    _exit(127);
+  }
+  o.started = true;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(time_limit);
+  int wstatus = 0;
+  while (true) {
+    pid_t r = waitpid(pid, &wstatus, WNOHANG);
+    if (r == pid) break;
+    if (r < 0 && errno != EINTR) return o;
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &wstatus, 0);
+      o.timed_out = true;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  if (WIFEXITED(wstatus)) {
+    o.exited = true;
+    o.status = WEXITSTATUS(wstatus);
+  } else if (WIFSIGNALED(wstatus)) {
+    o.signal = WTERMSIG(wstatus);
+  }
+  readFile(out_path, o.out);
+  readFile(err_path, o.err);
+  return o;
+}
+
+std::string quoted(const std::string& s) {
+  std::string r = "\"";
+  for (char c : s) {
+    if (c == '\n') r += "\\n";
+    else if (c == '\t') r += "\\t";
+    else if (c == '"' || c == '\\') r += std::string("\\") + c;
+    else r += c;
+  }
+  return r + "\"";
+}
+
+void checkStream(const char* stream, const std::string& actual,
+                 const std::vector<StreamCheck>& checks) {
+  std::vector<std::string> lines = splitLines(actual);
+  size_t next_line = 0;
+  for (const StreamCheck& c : checks) {
+    switch (c.kind) {
+      case Match::Exact:
+        EXPECT_EQ(c.text, actual) << stream << " differs";
+        break;
+      case Match::Has:
+        if (actual.find(c.text) == std::string::npos)
+          ADD_FAILURE() << stream << " lacks " << quoted(c.text) << "; it is:\n" << actual;
+        break;
+      case Match::Lacks:
+        if (actual.find(c.text) != std::string::npos)
+          ADD_FAILURE() << stream << " contains " << quoted(c.text) << "; it is:\n" << actual;
+        break;
+      case Match::Line:
+      case Match::Regex: {
+        size_t k = next_line;
+        for (; k < lines.size(); ++k) {
+          bool hit = c.kind == Match::Line ? lines[k] == c.text : std::regex_match(lines[k], *c.re);
+          if (hit) break;
+        }
+        if (k < lines.size()) {
+          next_line = k + 1;
+        } else {
+          ADD_FAILURE() << stream << " has no line " << (c.kind == Match::Regex ? "matching " : "")
+                        << quoted(c.text) << " (after line " << next_line << "); it is:\n"
+                        << actual;
+        }
+        break;
+      }
+    }
+  }
+}
+
+class E2E : public testing::TestWithParam<Row> {};
+
+TEST_P(E2E, Run) {
+  const Row& row = GetParam();
+  ASSERT_TRUE(row.load_error.empty()) << row.load_error;
+
+  std::string program = row.program == "encoder" ? ENCODER_PROGRAM : SOLVER_PROGRAM;
+  ASSERT_EQ(access(program.c_str(), X_OK), 0) << "program not built: " << program;
+
+  std::string base_template = (fs::temp_directory_path() / "e2e_XXXXXX").string();
+  std::vector<char> buf(base_template.begin(), base_template.end());
+  buf.push_back('\0');
+  ASSERT_NE(mkdtemp(buf.data()), nullptr) << "mkdtemp failed";
+  fs::path base(buf.data());
+  fs::path work = base / "tmp";
+  fs::create_directory(work);
+  fs::path input = base / "input";
+  if (row.has_input) {
+    ASSERT_TRUE(writeFile(input, row.input_text));
+  }
+
+  auto expand = [&](const std::string& s) {
+    std::string r = replaceAll(s, "{input}", input.string());
+    r = replaceAll(r, "{tmp}", work.string());
+    return replaceAll(r, "{data}", testDataDir());
+  };
+  std::vector<std::string> args;
+  for (const std::string& a : row.args) args.push_back(expand(a));
+  fs::path stdin_path = "/dev/null";
+  if (!row.stdin_file.empty()) {
+    stdin_path = expand(row.stdin_file);
+    ASSERT_TRUE(fs::exists(stdin_path)) << "no stdin file " << stdin_path;
+  } else if (row.has_stdin) {
+    stdin_path = base / "stdin";
+    ASSERT_TRUE(writeFile(stdin_path, row.stdin_text));
+  }
+
+  std::string command = row.program;
+  for (const std::string& a : args) command += " " + quoted(a);
+  SCOPED_TRACE(row.where + "\n  " + command + "\n  directory " + base.string());
+
+  Outcome o = runProgram(program, args, stdin_path, work, base / "stdout", base / "stderr",
+                         row.time_limit);
+  ASSERT_TRUE(o.started) << "fork failed";
+  EXPECT_FALSE(o.timed_out) << "killed after " << row.time_limit << " s";
+  if (!o.timed_out) {
+    EXPECT_TRUE(o.exited) << "ended on signal " << o.signal << "; stderr:\n" << o.err;
+  }
+  if (o.exited) {
+    EXPECT_EQ(row.status, o.status) << "exit status; stderr:\n" << o.err;
+  }
+  for (const char* report : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:"})
+    if (o.err.find(report) != std::string::npos) ADD_FAILURE() << "sanitizer report:\n" << o.err;
+  checkStream("stdout", o.out, row.out);
+  checkStream("stderr", o.err, row.err);
+  for (const FileCheck& f : row.files) {
+    fs::path p = work / f.name;
+    std::string content;
+    bool exists = readFile(p, content);
+    if (f.kind == FileMatch::Absent) {
+      EXPECT_FALSE(fs::exists(p)) << "file " << f.name << " was written";
+    } else if (!exists) {
+      ADD_FAILURE() << "file " << f.name << " was not written";
+    } else if (f.kind == FileMatch::Exact) {
+      EXPECT_EQ(f.text, content) << "file " << f.name << " differs";
+    } else if (content.find(f.text) == std::string::npos) {
+      ADD_FAILURE() << "file " << f.name << " lacks " << quoted(f.text) << "; it is:\n" << content;
+    }
+  }
+  if (!HasFailure()) {
+    std::error_code ec;
+    fs::remove_all(base, ec);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, E2E, testing::ValuesIn(loadAllRows()),
+                         [](const testing::TestParamInfo<Row>& info) { return info.param.test_name; });
+
+}  // namespace
