@@ -8,6 +8,7 @@
 #ifndef QBF_LEARNING_DB_H
 #define QBF_LEARNING_DB_H
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

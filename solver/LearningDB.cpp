@@ -1,0 +1,756 @@
+#include "LearningDB.h"
+
+#include <cassert>
+#include <cstdlib>
+#include <iostream>
+
+#include "Circuit.h"
+#include "Common.h"
+#include "DagNode.h"
+#include "Literal.h"
+#include "Reason.h"
+
+namespace {
+
+// Per-line facts of a node, in one place.
+inline int valueOn(DagNode* n, int t) { return n->getValue(t); }
+inline int levelOn(DagNode* n, int t) { return n->getDLevel(t); }
+inline int posOn(DagNode* n, int t) { return n->undo_pos[t]; }
+inline Reason* reasonOn(DagNode* n, int t) { return n->reason[t]; }
+
+inline bool litHolds(Literal* l, int t) { return valueOn(l->variable, t) == l->value; }
+inline bool litFree(Literal* l, int t) { return valueOn(l->variable, t) == 3; }
+inline bool litFalse(Literal* l, int t) {
+  int v = valueOn(l->variable, t);
+  return v != 3 && v != l->value;
+}
+inline bool litReducible(Literal* l, int t) { return l->variable->isUniversal(t); }
+
+void proofLit(Literal* l) {
+  if (l->value == 0) Common::proof_file << "-";
+  Common::proof_file << l->variable->name;
+}
+
+// Takes the next id; ids are consumed only while the proof is written.
+void proofId() {
+  Common::proof_file << " | " << LearnedSet::freeId;
+  LearnedSet::freeId++;
+}
+
+const char* const kUnsetPrefix =
+    "                            ~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~";  // 28 blanks, 31 '~'
+const char* const kDumpRule = "~~~~~~~~~~~~~~~~~~~~~~~~~~~~~";     // 29 '~'
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// OrderedNodeList
+// ---------------------------------------------------------------------------
+
+OrderedNodeList::OrderedNodeList()
+    : linetype(1), size_(0), freeNodes(nullptr), next_seq(0), index_gen(1), index_used(0) {
+  count[0] = count[1] = 0;
+  capacity[0] = capacity[1] = 20;
+  level_buckets.resize(20);
+  block_buckets.assign(20, nullptr);
+  index.assign(64, Slot{nullptr, nullptr, 0, false});
+}
+
+OrderedNodeList::~OrderedNodeList() {
+  for (ListNode* n : all_nodes) delete n;
+}
+
+void OrderedNodeList::reset(short type) {
+  assert(type == 0 || type == 1);
+  linetype = type;
+  for (int b = 0; b < count[1]; b++) {
+    ListNode* n = block_buckets[b];
+    while (n != nullptr) {
+      ListNode* nx = n->next[1];
+      n->lit = nullptr;
+      n->next[0] = freeNodes;
+      freeNodes = n;
+      n = nx;
+    }
+    block_buckets[b] = nullptr;
+  }
+  for (int b = 0; b < count[0]; b++) level_buckets[b].clear();
+  count[0] = count[1] = 0;
+  size_ = 0;
+  index_gen++;
+  index_used = 0;
+  if (index_gen == 0) {  // wrapped: stale stamps could look current
+    for (Slot& s : index) s.gen = 0;
+    index_gen = 1;
+  }
+}
+
+ListNode* OrderedNodeList::newNode() {
+  ListNode* n = freeNodes;
+  if (n != nullptr) {
+    freeNodes = n->next[0];
+  } else {
+    n = new ListNode();
+    all_nodes.push_back(n);
+  }
+  n->next[0] = n->next[1] = n->prev[0] = n->prev[1] = nullptr;
+  return n;
+}
+
+static inline size_t slotOf(DagNode* v, size_t mask) {
+  uintptr_t x = reinterpret_cast<uintptr_t>(v);
+  x ^= x >> 17;
+  x *= 0x9E3779B97F4A7C15ULL;
+  return static_cast<size_t>(x >> 20) & mask;
+}
+
+ListNode* OrderedNodeList::indexFind(DagNode* v) const {
+  size_t mask = index.size() - 1;
+  for (size_t i = slotOf(v, mask);; i = (i + 1) & mask) {
+    const Slot& s = index[i];
+    if (s.gen != index_gen) return nullptr;
+    if (!s.erased && s.key == v) return s.node;
+  }
+}
+
+void OrderedNodeList::indexGrow() {
+  std::vector<Slot> old;
+  old.swap(index);
+  uint32_t gen = index_gen;
+  size_t cap = old.size();
+  // Grow only when live entries fill the table; tombstones alone are swept.
+  if (static_cast<size_t>(size_) * 4 >= cap) cap *= 2;
+  index.assign(cap, Slot{nullptr, nullptr, 0, false});
+  index_used = 0;
+  size_t mask = cap - 1;
+  for (const Slot& s : old) {
+    if (s.gen != gen || s.erased) continue;
+    size_t i = slotOf(s.key, mask);
+    while (index[i].gen == index_gen) i = (i + 1) & mask;
+    index[i] = Slot{s.key, s.node, index_gen, false};
+    index_used++;
+  }
+}
+
+void OrderedNodeList::indexInsert(DagNode* v, ListNode* n) {
+  if ((index_used + 1) * 2 > index.size()) indexGrow();
+  size_t mask = index.size() - 1;
+  size_t i = slotOf(v, mask);
+  while (index[i].gen == index_gen) i = (i + 1) & mask;
+  index[i] = Slot{v, n, index_gen, false};
+  index_used++;
+}
+
+void OrderedNodeList::indexErase(DagNode* v) {
+  size_t mask = index.size() - 1;
+  for (size_t i = slotOf(v, mask);; i = (i + 1) & mask) {
+    Slot& s = index[i];
+    assert(s.gen == index_gen);
+    if (!s.erased && s.key == v) {
+      s.erased = true;
+      return;
+    }
+  }
+}
+
+Literal* OrderedNodeList::contains(Literal* l) {
+  ListNode* n = indexFind(l->variable);
+  return n == nullptr ? nullptr : n->lit;
+}
+
+// Level order: later trail position first; among equal positions the later
+// addition first.
+static inline bool before(const ListNode* a, const ListNode* b) {
+  if (a->undo_pos != b->undo_pos) return a->undo_pos > b->undo_pos;
+  return a->seq > b->seq;
+}
+
+void OrderedNodeList::heapUp(std::vector<ListNode*>& h, int i) {
+  ListNode* n = h[i];
+  while (i > 0) {
+    int p = (i - 1) / 2;
+    if (!before(n, h[p])) break;
+    h[i] = h[p];
+    h[i]->heap_pos = i;
+    i = p;
+  }
+  h[i] = n;
+  n->heap_pos = i;
+}
+
+void OrderedNodeList::heapDown(std::vector<ListNode*>& h, int i) {
+  int sz = static_cast<int>(h.size());
+  ListNode* n = h[i];
+  for (;;) {
+    int c = 2 * i + 1;
+    if (c >= sz) break;
+    if (c + 1 < sz && before(h[c + 1], h[c])) c++;
+    if (!before(h[c], n)) break;
+    h[i] = h[c];
+    h[i]->heap_pos = i;
+    i = c;
+  }
+  h[i] = n;
+  n->heap_pos = i;
+}
+
+void OrderedNodeList::heapRemove(std::vector<ListNode*>& h, int i) {
+  ListNode* last = h.back();
+  h.pop_back();
+  if (i == static_cast<int>(h.size())) return;
+  h[i] = last;
+  last->heap_pos = i;
+  heapUp(h, i);
+  heapDown(h, last->heap_pos);
+}
+
+void OrderedNodeList::growLevels(int index_) {
+  if (index_ >= capacity[0]) {
+    capacity[0] = index_ + capacity[0] + 10;
+    level_buckets.resize(capacity[0]);
+  }
+}
+
+void OrderedNodeList::growBlocks(int index_) {
+  if (index_ >= capacity[1]) {
+    capacity[1] = index_ + capacity[1] + 10;
+    block_buckets.resize(capacity[1], nullptr);
+  }
+}
+
+void OrderedNodeList::add(Literal* l) {
+  assert(linetype == 0 || linetype == 1);
+  DagNode* v = l->variable;
+  ListNode* n = newNode();
+  n->lit = l;
+  size_++;
+  int lvl = levelOn(v, linetype);
+  n->level_bucket = lvl < 0 ? 0 : lvl;
+  n->block = v->getBlockNum();
+  assert(n->block >= 0);
+  n->undo_pos = posOn(v, linetype);
+  n->seq = next_seq++;
+
+  growLevels(n->level_bucket);
+  if (n->level_bucket >= count[0]) count[0] = n->level_bucket + 1;
+  std::vector<ListNode*>& h = level_buckets[n->level_bucket];
+  h.push_back(n);
+  heapUp(h, static_cast<int>(h.size()) - 1);
+
+  growBlocks(n->block);
+  if (n->block >= count[1]) count[1] = n->block + 1;
+  ListNode* head = block_buckets[n->block];
+  n->next[1] = head;
+  if (head != nullptr) head->prev[1] = n;
+  block_buckets[n->block] = n;
+
+  indexInsert(v, n);
+}
+
+ListNode* OrderedNodeList::levelHead(int bucket) const {
+  const std::vector<ListNode*>& h = level_buckets[bucket];
+  return h.empty() ? nullptr : h[0];
+}
+
+int OrderedNodeList::levelBucketSize(int bucket) const {
+  return static_cast<int>(level_buckets[bucket].size());
+}
+
+ListNode* OrderedNodeList::peekDeepest(int type) {
+  assert(count[type] > 0);
+  if (type == 0) {
+    const std::vector<ListNode*>& h = level_buckets[count[0] - 1];
+    ListNode* head = h[0];
+    if (reasonOn(head->lit->variable, linetype) == nullptr && h.size() >= 2) {
+      // The second in order is the better of the head's two heap children.
+      if (h.size() >= 3 && before(h[2], h[1])) return h[2];
+      return h[1];
+    }
+    return head;
+  }
+  ListNode* head = block_buckets[count[1] - 1];
+  if (reasonOn(head->lit->variable, linetype) == nullptr && head->next[1] != nullptr)
+    return head->next[1];
+  return head;
+}
+
+Literal* OrderedNodeList::popDeepest(int type) {
+  ListNode* n = peekDeepest(type);
+  Literal* l = n->lit;
+  heapRemove(level_buckets[n->level_bucket], n->heap_pos);
+  if (n->prev[1] != nullptr)
+    n->prev[1]->next[1] = n->next[1];
+  else
+    block_buckets[n->block] = n->next[1];
+  if (n->next[1] != nullptr) n->next[1]->prev[1] = n->prev[1];
+  indexErase(l->variable);
+  size_--;
+  n->lit = nullptr;
+  n->next[1] = n->prev[1] = nullptr;
+  n->next[0] = freeNodes;
+  freeNodes = n;
+  while (count[0] > 0 && level_buckets[count[0] - 1].empty()) count[0]--;
+  while (count[1] > 0 && block_buckets[count[1] - 1] == nullptr) count[1]--;
+  return l;
+}
+
+// ---------------------------------------------------------------------------
+// ComReason
+// ---------------------------------------------------------------------------
+
+ComReason::ComReason()
+    : linetype(1), active(new OrderedNodeList()), universals(0), existentials(0),
+      unsetBlock(-1), unsetCount(0) {
+  frames.reserve(64);
+}
+
+ComReason::~ComReason() { delete active; }
+
+bool ComReason::beReduced(Literal* l) const { return litReducible(l, linetype); }
+bool ComReason::holds(Literal* l) const { return litHolds(l, linetype); }
+bool ComReason::isFree(Literal* l) const { return litFree(l, linetype); }
+
+void ComReason::clear(int t, Reason* r) {
+  assert(t == 0 || t == 1);
+  linetype = static_cast<short>(t);
+  active->reset(linetype);
+  universals = 0;
+  existentials = 0;
+  unsetBlock = -1;
+  unsetCount = 0;
+  if (Common::do_proof) Common::proof_file << t;
+  addReason(r, nullptr, -1);
+}
+
+void ComReason::add(Literal* l) {
+  assert(l->value == 0 || l->value == 1);
+  DagNode* v = l->variable;
+  Literal* there = active->contains(l);
+  if (there != nullptr) {
+    assert(there == l);  // one variable with both values in one set
+  } else {
+    active->add(l);
+    if (isFree(l)) {
+      int b = v->getBlockNum();
+      if (unsetCount == 0 || b < unsetBlock) {
+        unsetBlock = b;
+        unsetCount = 1;
+        if (verbose) std::cout << kUnsetPrefix << " new unsets (" << b << ") " << 1 << std::endl;
+      } else if (b == unsetBlock) {
+        unsetCount++;
+        if (verbose)
+          std::cout << kUnsetPrefix << " +++ unsets (" << b << ") " << unsetCount << std::endl;
+      }
+    }
+    if (beReduced(l))
+      universals++;
+    else
+      existentials++;
+  }
+  if (verbose)
+    std::cout << "\tAdded " << v->name << " = \t" << valueToString(l->value) << " ("
+              << levelOn(v, linetype) << ")\tto ComReason" << std::endl;
+}
+
+void ComReason::addReason(Reason* r, DagNode* node, int bound) {
+  const size_t base = frames.size();
+  const bool proof = Common::do_proof;
+  Reason* nr = r;
+  DagNode* nnode = node;
+  int nbound = bound;
+  bool open = true;  // a derivation is to be begun with nr, nnode, nbound
+  for (;;) {
+    if (open) {
+      open = false;
+      assert(nr != nullptr);
+      if (proof) {
+        Common::proof_file << " ( ";
+        nr->printProofClause();
+      }
+      int n = nr->getSize();
+      if (nnode != nullptr && n > 0) {
+        for (int i = 0; i < n; i++) {
+          Literal* lit = nr->litAt(i);
+          if (lit->variable != nnode && !holds(lit)) {
+            assert(beReduced(lit));
+            int b = lit->variable->getBlockNum();
+            if (nbound == -1 || nbound > b) nbound = b;
+          }
+        }
+      }
+      frames.push_back(Frame{nr, nnode, nbound, 0, n, false});
+    }
+    if (frames.size() == base) break;
+    Frame& f = frames.back();
+    if (f.i == f.n) {
+      if (proof) {
+        if (f.changed) proofId();
+        Common::proof_file << " ) ";
+      }
+      frames.pop_back();
+      if (frames.size() == base) break;
+      continue;
+    }
+    Literal* lit = f.r->litAt(f.i++);
+    if (lit->variable == f.node) {
+      if (proof) {
+        Common::proof_file << " a ";
+        proofLit(lit);
+      }
+    } else if (f.bound < 0 || lit->variable->getBlockNum() < f.bound) {
+      if (proof) {
+        Common::proof_file << " a ";
+        proofLit(lit);
+      }
+      add(lit);
+    } else if (beReduced(lit)) {
+      if (proof) {
+        Common::proof_file << " l ";
+        proofLit(lit);
+      }
+      f.changed = true;
+    } else {
+      if (proof) {
+        Common::proof_file << " r ";
+        proofLit(lit);
+      }
+      f.changed = true;
+      nr = reasonOn(lit->variable, linetype);
+      nnode = lit->variable;
+      nbound = f.bound;
+      open = true;
+    }
+  }
+}
+
+void ComReason::replaceLit(Literal* l) {
+  DagNode* v = l->variable;
+  if (verbose) std::cout << "Expanding " << v->name << std::endl;
+  Reason* r = reasonOn(v, linetype);
+  if (Common::do_proof) {
+    Common::proof_file << " r ";
+    proofLit(l);
+  }
+  // Resolving a decision is undefined; only the root level may lack a reason
+  // here, and then the derivation below stops on the missing reason.
+  assert((r != nullptr && r->getSize() > 0) || levelOn(v, linetype) <= 1);
+  addReason(r, v, -1);
+  if (verbose) printSet();
+}
+
+void ComReason::printSet() {
+  std::cout << "---\n" << kDumpRule << "\n(size = " << active->size() << ")\n";
+  for (int b = 0; b < active->count[1]; b++) {
+    for (ListNode* n = active->blockHead(b); n != nullptr; n = n->next[1]) {
+      Literal* l = n->lit;
+      std::cout << l->variable->name << "(" << valueToString(l->value) << ", "
+                << levelOn(l->variable, linetype) << " ), ";
+    }
+  }
+  std::cout << "\n" << kDumpRule << std::endl;
+}
+
+void ComReason::removeDeepestLit(bool block, Literal* l) {
+  Literal* lit2 = active->popDeepest(block ? 1 : 0);
+  assert(lit2 == l);
+  (void)lit2;
+  if (beReduced(l))
+    universals--;
+  else
+    existentials--;
+  int b = l->variable->getBlockNum();
+  if (!holds(l) && b == unsetBlock) {
+    unsetCount--;
+    if (verbose) std::cout << kUnsetPrefix << " --- unsets (" << b << ") " << unsetCount << std::endl;
+    assert(unsetCount >= 0);
+  }
+}
+
+bool ComReason::removeDeepest(bool block) {
+  Literal* l = active->peekDeepest(block ? 1 : 0)->lit;
+  if (beReduced(l)) {
+    Literal* d = active->peekDeepest(1)->lit;
+    if (d->variable->getBlockNum() <= l->variable->getBlockNum()) {
+      if (verbose)
+        std::cout << "Reduced " << l->variable->name << " (block " << (block ? 1 : 0) << ")"
+                  << std::endl;
+      if (Common::do_proof) {
+        Common::proof_file << " u ";
+        proofLit(l);
+      }
+      removeDeepestLit(block, l);
+      return true;
+    }
+    assert(block == false);
+    return false;
+  }
+  removeDeepestLit(block, l);
+  replaceLit(l);
+  while (!empty() && beReduced(active->peekDeepest(1)->lit)) removeDeepest(true);
+  return true;
+}
+
+Literal* ComReason::getImplicant() {
+  for (;;) {
+    if (empty()) return nullptr;
+    int top = active->count[0] - 1;
+    ListNode* h = active->levelHead(top);
+    if (active->levelBucketSize(top) >= 2 || beReduced(h->lit) ||
+        (unsetCount > 0 && h->block > unsetBlock)) {
+      if (!removeDeepest(false)) {
+        bool result = removeDeepest(true);
+        assert(result);
+        (void)result;
+      }
+      continue;
+    }
+    return active->peekDeepest(0)->lit;
+  }
+}
+
+int ComReason::lastBTLevel() {
+  int c = active->count[0];
+  if (c <= 1) return c - 2;
+  for (int i = c - 2; i >= 1; i--)
+    if (active->levelBucketSize(i) > 0) return i;
+  return 0;
+}
+
+void ComReason::getEmpty() {
+  while (!empty()) {
+    bool result = removeDeepest(true);
+    assert(result);
+    (void)result;
+  }
+  if (Common::do_proof) proofId();
+}
+
+void ComReason::exportPointers(Literal*** my, Literal*** other) {
+  assert(existentials + universals == active->size());
+  *my = existentials > 0 ? static_cast<Literal**>(mallocC(sizeof(Literal*) * existentials)) : nullptr;
+  *other = universals > 0 ? static_cast<Literal**>(mallocC(sizeof(Literal*) * universals)) : nullptr;
+  int im = 0, io = 0;
+  for (int b = 0; b < active->count[1]; b++) {
+    for (ListNode* n = active->blockHead(b); n != nullptr; n = n->next[1]) {
+      if (beReduced(n->lit))
+        (*other)[io++] = n->lit;
+      else
+        (*my)[im++] = n->lit;
+    }
+  }
+  assert(im == existentials && io == universals);
+}
+
+// ---------------------------------------------------------------------------
+// LearnedSet
+// ---------------------------------------------------------------------------
+
+int LearnedSet::freeId = 1;
+
+bool LearnedSet::beReduced(Literal* l) const { return litReducible(l, linetype); }
+
+LearnedSet::LearnedSet(ComReason* set, int t, LearningDB* database)
+    : id(freeId++), linetype(static_cast<short>(t)), my(nullptr), other(nullptr), numMy(0),
+      numOther(0), watch1(nullptr), watch2(nullptr), cachedBlocker(nullptr), db(database) {
+  assert(set->getLineType() == linetype);
+  set->exportPointers(&my, &other);
+  numMy = set->existentials;
+  numOther = set->universals;
+  assert(numMy > 0);
+
+  Literal* w1 = nullptr;
+  Literal* w2 = nullptr;
+  int M = -1;
+  for (int i = 0; i < numMy; i++) {
+    Literal* x = my[i];
+    int d = levelOn(x->variable, t);
+    bool xfree = litFree(x, t);
+    if (M < d || xfree) {
+      assert(!(d <= 0 && w1 != nullptr && litFree(w1, t)));
+      if (w1 == nullptr) {
+        w1 = x;
+      } else if (d == -1) {
+        w2 = w1;
+        w1 = x;
+      } else if (d > levelOn(w1->variable, t) && !litFree(w1, t)) {
+        w2 = w1;
+        w1 = x;
+      } else if (w2 == nullptr || d > levelOn(w2->variable, t)) {
+        w2 = x;
+        M = d;
+      }
+    }
+    x->variable->incrementVSIDS(t);
+  }
+  assert(w1 != nullptr);
+  watch1 = w1;
+  watch1->variable->addNotify(watch1->value, linetype, this);
+  watch2 = w2;
+  for (int i = 0; i < numOther; i++) {
+    Literal* y = other[i];
+    int d = levelOn(y->variable, t);
+    if (watch2 == nullptr && d > M && y->variable->getBlockNum() < watch1->variable->getBlockNum()) {
+      watch2 = y;
+      M = d;
+    }
+    y->variable->incrementVSIDS(t);
+  }
+  if (watch2 != nullptr) watch2->variable->addNotify(watch2->value, linetype, this);
+  cachedBlocker = nullptr;
+}
+
+LearnedSet::~LearnedSet() {
+  std::free(my);
+  std::free(other);
+}
+
+int LearnedSet::getClauseSize(DagNode*) { return numMy + numOther; }
+
+Literal* LearnedSet::getClauseLiteral(DagNode*, int i) {
+  assert(i >= 0 && i < numMy + numOther);
+  return i < numMy ? my[i] : other[i - numMy];
+}
+
+void LearnedSet::printProofClause(DagNode*) { Common::proof_file << "c-" << id; }
+
+void LearnedSet::moveWatch(Literal** slot, Literal* to, DagNode* who, bool* remove) {
+  Literal* old = *slot;
+  if (old != nullptr) {
+    if (old->variable == who)
+      *remove = true;
+    else
+      old->variable->removeNotify(old->value, linetype, this);
+  }
+  to->variable->addNotify(to->value, linetype, this);
+  *slot = to;
+}
+
+int LearnedSet::notify(int, short type, DagNode* who, bool* remove) {
+  assert(type == linetype);
+  *remove = false;
+  const int t = linetype;
+  if (cachedBlocker != nullptr &&
+      (litFalse(cachedBlocker, t) ||
+       (litFree(cachedBlocker, t) && cachedBlocker->variable->isJustified(t))))
+    return 0;
+
+  Literal* a = nullptr;  // pair to watch, when one is found
+  Literal* b = nullptr;
+  Literal* w = nullptr;
+  for (int i = numMy - 1; i >= 0; i--) {
+    Literal* x = my[i];
+    int v = valueOn(x->variable, t);
+    if (v == x->value) continue;
+    if (v != 3 || x->variable->isJustified(t)) {
+      cachedBlocker = x;
+      return 0;
+    }
+    if (w == nullptr) {
+      w = x;
+    } else {
+      a = w;
+      b = x;
+      break;
+    }
+  }
+  if (a == nullptr) {
+    Literal* u = nullptr;
+    for (int i = 0; i < numOther; i++) {
+      Literal* y = other[i];
+      int v = valueOn(y->variable, t);
+      if (v == y->value) continue;
+      if (v != 3 || y->variable->isJustified(t)) {
+        cachedBlocker = y;
+        return 0;
+      }
+      if (u == nullptr || y->variable->getBlockNum() < u->variable->getBlockNum()) u = y;
+    }
+    if (w == nullptr) {
+      // Every non-reducible literal holds: the set fires.
+      db->circuit->resetLearnedSet(t, this, nullptr);
+      return t == 1 ? -1 : 1;
+    }
+    if (u != nullptr && u->variable->getBlockNum() <= w->variable->getBlockNum()) {
+      a = w;
+      b = u;
+    } else {
+      // Unit on w.
+      if (w != watch1 && w != watch2) {
+        Literal** rediWatch = beReduced(watch1) ? &watch1 : &watch2;
+        assert(*rediWatch != nullptr && beReduced(*rediWatch));
+        assert((*rediWatch)->variable != who);
+        (*rediWatch)->variable->removeNotify((*rediWatch)->value, linetype, this);
+        w->variable->addNotify(w->value, linetype, this);
+        *rediWatch = w;
+      }
+      assert(!w->variable->isAssigned(linetype));
+      forceWatch(db->circuit);
+      return 0;
+    }
+  }
+  // Watch exactly a and b, moving as few watches as possible.
+  if (watch2 == a) {
+    if (watch1 != b) moveWatch(&watch1, b, who, remove);
+  } else if (watch1 == b) {
+    moveWatch(&watch2, a, who, remove);
+  } else {
+    if (watch1 != a) moveWatch(&watch1, a, who, remove);
+    if (watch2 != b) moveWatch(&watch2, b, who, remove);
+  }
+  return 0;
+}
+
+bool LearnedSet::forceWatch(Circuit* circuit) {
+  const int t = linetype;
+  Literal* w = litFree(watch1, t) ? watch1 : watch2;
+  assert(w != nullptr && litFree(w, t));
+  circuit->beginNewReason(this, nullptr);
+  assign_value sig;
+  sig.value = static_cast<short>(opposite(w->value));
+  sig.type = linetype;
+  sig.justified = false;
+  w->variable->addToUPStack(w->variable, sig, circuit->current_reason, true);
+  if (circuit->verbose)
+    std::cout << (t == 1 ? "triggering forced literal from no good "
+                         : "triggering forced literal from cube ")
+              << id << "(" << w->variable->name << ")" << std::endl;
+  return true;
+}
+
+void LearnedSet::print() {
+  const int t = linetype;
+  std::cout << "Adding Learned Set to db: " << id << ": " << "MyWatches: ";
+  for (int i = 0; i < numMy; i++)
+    std::cout << my[i]->variable->name << "=" << valueToString(my[i]->value) << "("
+              << levelOn(my[i]->variable, t) << "), ";
+  std::cout << "\nOther: ";
+  for (int i = 0; i < numOther; i++)
+    std::cout << other[i]->variable->name << "=" << valueToString(other[i]->value) << "("
+              << levelOn(other[i]->variable, t) << "), ";
+  std::cout << "\n\n";
+  std::cout.flush();
+}
+
+// ---------------------------------------------------------------------------
+// LearningDB
+// ---------------------------------------------------------------------------
+
+LearningDB::LearningDB(Circuit* c) : circuit(c) { numLearned[0] = numLearned[1] = 0; }
+
+LearningDB::~LearningDB() {
+  for (int t = 0; t < 2; t++)
+    for (LearnedSet* s : sets[t]) delete s;
+}
+
+void LearningDB::addSet(ComReason* set, int t, bool force) {
+  assert(t == 0 || t == 1);
+  LearnedSet* ls = new LearnedSet(set, t, this);
+  sets[t].push_back(ls);
+  numLearned[t]++;
+  if (circuit->verbose) ls->print();
+  if (Common::do_proof) Common::proof_file << " | " << ls->id << "\n";
+  int n = numLearned[t];
+  if (n % 100 == 0 && circuit->verbose) std::cout << "No Goods: " << n << std::endl;
+  if (n % 5000 == 0) circuit->decayVSIDS(t);
+  if (force) ls->forceWatch(circuit);
+}
