@@ -1,0 +1,180 @@
+#include "MurelParser.h"
+
+#include <vector>
+
+using pc::choice;
+using pc::many;
+
+const pc::LanguageDef& murelDef() {
+  static const pc::LanguageDef def = [] {
+    pc::LanguageDef d;
+    const std::string start = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_$%#@/<>";
+    d.identStart = pc::CharSet(start);
+    d.identLetter = pc::CharSet(start + "01234567890");
+    d.opLetter = pc::CharSet("=");
+    d.whiteSpace = pc::CharSet("\t\n\v\f\r ").add(160);
+    d.reservedNames = {"false", "true", "0", "1", "forall", "exists", "subst"};
+    return d;
+  }();
+  return def;
+}
+
+namespace {
+
+class Reader {
+ public:
+  explicit Reader(pc::Input& in) : in_(in), tok_(murelDef()) {}
+
+  bool formula(FormulaPtr& out) {
+    tok_.whiteSpace(in_);
+    return expression(out) && pc::eof(in_);
+  }
+
+ private:
+  // Conditional tails chain to the left; the then-part is a whole
+  // expression, the else-part a disjunction.
+  bool expression(FormulaPtr& out) {
+    if (depth_ >= kMurelMaxNesting) {
+      in_.fail("formula nested too deeply (more than 10000 levels of parentheses, "
+               "quantifier bodies or conditionals)");
+      return false;
+    }
+    ++depth_;
+    const bool ok = disjunction(out) && many(in_, [&] {
+      FormulaPtr thenPart, elsePart;
+      if (!tok_.reservedOp(in_, "?")) return false;
+      if (!expression(thenPart) || !tok_.reservedOp(in_, ":") || !disjunction(elsePart)) {
+        return false;
+      }
+      out = Formula::And(Formula::Or(out, elsePart), Formula::Or(Formula::Not(out), thenPart));
+      return true;
+    });
+    --depth_;
+    return ok;
+  }
+
+  // The binary operators group to the right; their chains are read in a loop
+  // and folded afterwards, so a long chain costs no stack.
+  template <class Operand, class Combine>
+  bool rightChain(FormulaPtr& out, const char* op1, const char* op2, Operand operand,
+                  Combine combine) {
+    if (!(this->*operand)(out)) return false;
+    std::vector<FormulaPtr> rest;
+    const bool ok = many(in_, [&] {
+      if (!choice(in_, [&] { return tok_.reservedOp(in_, op1); },
+                  [&] { return op2 != nullptr && tok_.reservedOp(in_, op2); })) {
+        return false;
+      }
+      rest.emplace_back();
+      return (this->*operand)(rest.back());
+    });
+    if (!ok) return false;
+    if (rest.empty()) return true;
+    FormulaPtr acc = std::move(rest.back());
+    for (size_t i = rest.size() - 1; i-- > 0;) acc = combine(rest[i], acc);
+    out = combine(out, acc);
+    return true;
+  }
+
+  bool disjunction(FormulaPtr& out) {
+    return rightChain(out, "|", "+", &Reader::conjunction,
+                      [](const FormulaPtr& x, const FormulaPtr& y) { return Formula::Or(x, y); });
+  }
+
+  bool conjunction(FormulaPtr& out) {
+    return rightChain(out, "&", "*", &Reader::equivalence,
+                      [](const FormulaPtr& x, const FormulaPtr& y) { return Formula::And(x, y); });
+  }
+
+  bool equivalence(FormulaPtr& out) {
+    return rightChain(out, "=", nullptr, &Reader::negation,
+                      [](const FormulaPtr& x, const FormulaPtr& z) {
+                        return Formula::And(Formula::Or(Formula::Not(x), z),
+                                            Formula::Or(x, Formula::Not(z)));
+                      });
+  }
+
+  bool negation(FormulaPtr& out) {
+    size_t count = 0;
+    if (!many(in_, [&] {
+          if (!choice(in_, [&] { return tok_.reservedOp(in_, "!"); },
+                      [&] { return tok_.reservedOp(in_, "~"); })) {
+            return false;
+          }
+          ++count;
+          return true;
+        })) {
+      return false;
+    }
+    if (!atom(out)) return false;
+    while (count-- > 0) out = Formula::Not(out);
+    return true;
+  }
+
+  bool constant(const char* word, FormulaPtr value, FormulaPtr& out) {
+    if (!tok_.reserved(in_, word)) return false;
+    out = std::move(value);
+    return true;
+  }
+
+  bool atom(FormulaPtr& out) {
+    return choice(
+        in_,
+        [&] { return tok_.symbol(in_, "(") && expression(out) && tok_.symbol(in_, ")"); },
+        [&] { return constant("0", Formula::Bot(), out); },
+        [&] { return constant("false", Formula::Bot(), out); },
+        [&] { return constant("true", Formula::Top(), out); },
+        [&] { return constant("1", Formula::Top(), out); },
+        [&] { return quantification("exists", Quantifier::Ex, out); },
+        [&] { return quantification("forall", Quantifier::Fa, out); },
+        [&] { return variableName(out); });
+  }
+
+  bool quantification(const char* keyword, Quantifier q, FormulaPtr& out) {
+    if (!tok_.reserved(in_, keyword)) return false;
+    if (!tok_.symbol(in_, "[")) return false;
+    std::vector<Variable> vars;
+    if (!many(in_, [&] {
+          std::string name;
+          if (!tok_.identifier(in_, name)) return false;
+          vars.push_back(strToVar(name));
+          return true;
+        })) {
+      return false;
+    }
+    FormulaPtr body;
+    if (!tok_.symbol(in_, "]") || !tok_.symbol(in_, "(") || !expression(body) ||
+        !tok_.symbol(in_, ")")) {
+      return false;
+    }
+    for (size_t i = vars.size(); i-- > 0;) body = Formula::Qfy(q, vars[i], body);
+    out = std::move(body);
+    return true;
+  }
+
+  bool variableName(FormulaPtr& out) {
+    std::string name;
+    if (!tok_.identifier(in_, name)) return false;
+    out = Formula::Var(strToVar(name));
+    return true;
+  }
+
+  pc::Input& in_;
+  pc::TokenParser tok_;
+  int depth_ = 0;
+};
+
+}  // namespace
+
+MurelResult parseFormulaFromMurel(const std::string& sourceName, const std::string& input) {
+  pc::Input in(sourceName, input);
+  Reader reader(in);
+  MurelResult result;
+  FormulaPtr formula;
+  if (reader.formula(formula)) {
+    result.formula = std::move(formula);
+  } else {
+    result.error = in.report();
+  }
+  return result;
+}
