@@ -3,6 +3,10 @@
 #include <cassert>
 
 #include "Allocator.h"
+#include "AndOrGate.h"
+#include "DagNode.h"
+#include "LeafNode.h"
+#include "NotGate.h"
 
 Allocator* node_allocator = nullptr;
 
@@ -12,6 +16,7 @@ void initNodeFactory() {
 }
 
 void deleteAllNodes() {
+  if (node_allocator != nullptr) releaseNodeParts();
   delete node_allocator;
   node_allocator = nullptr;
 }
@@ -22,3 +27,15 @@ void deleteAllNodes() {
 // LeafNode). Each places its node with `new (node_allocator) ...` after
 // asserting that node_allocator exists.
 // ---------------------------------------------------------------------------
+
+DagNode* createGate(int type, std::string& name, Circuit* circuit) {
+  assert(node_allocator != nullptr);
+  if (type == 2 || type == 3) return new (node_allocator) AndOrGate(type, name, circuit);
+  assert(type == 4);
+  return new (node_allocator) NotGate(name, circuit);
+}
+
+LeafNode* createLeafNode(std::string& name, Circuit* circuit) {
+  assert(node_allocator != nullptr);
+  return new (node_allocator) LeafNode(name, circuit);
+}

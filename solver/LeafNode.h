@@ -1,0 +1,25 @@
+// An input variable (kind 1): assigned on both lines at once, with one
+// activity counter per line.
+#ifndef QBF_LEAF_NODE_H
+#define QBF_LEAF_NODE_H
+
+#include "DagNode.h"
+
+class LeafNode : public DagNode {
+ public:
+  LeafNode(std::string& name, Circuit* circuit);
+  ~LeafNode() override {}
+
+  int notify(int value, short type, DagNode* who, bool* remove) override;
+  bool isLeaf() override { return true; }
+  int propagate(short type) override;
+  void incrementVSIDS(int type) override { vsids[type]++; }
+  void initializeTrueFalseWatches() override {}
+
+  // Free on both lines and justified on neither.
+  bool isDecision();
+
+  int vsids[2];
+};
+
+#endif
