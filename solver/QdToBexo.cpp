@@ -33,6 +33,20 @@ void skipLine(std::streambuf* sb) {
 
 inline int mag(int lit) { return lit < 0 ? -lit : lit; }
 
+// The records are scattered over the heap and visited in an order that the
+// cache cannot foresee: ask for the record a few steps ahead, its header
+// first and its items once the header has arrived.
+inline void prefetchAhead(const SubFmlas& f, const int* ids, size_t i, size_t end, int minId) {
+  if (i + 8 < end) {
+    size_t id = static_cast<size_t>(mag(ids[i + 8]));
+    if (static_cast<int64_t>(id) >= minId && id < f.size()) __builtin_prefetch(&f[id]);
+  }
+  if (i + 4 < end) {
+    size_t id = static_cast<size_t>(mag(ids[i + 4]));
+    if (static_cast<int64_t>(id) >= minId && id < f.size()) __builtin_prefetch(f[id].data());
+  }
+}
+
 // The written text of the prefix line without quantifier lines lists every
 // variable; beyond this size the text would not fit in memory sensibly.
 const int64_t kMaxListedText = int64_t(1) << 30;
@@ -125,6 +139,7 @@ void updateSames(Rework& s, const Where& w, int lit) {
   cnt = 0;
   int n = w[1];
   for (int i = 2; i < n + 2; ++i) {
+    prefetchAhead(s.f, w.data(), i, n + 2, s.clsStart);
     int c = w[i];
     if (s.clsCnt[c] <= s.R) {
       s.clsCnt[c] += 2 * s.R;
@@ -137,6 +152,7 @@ int updateOpps(Rework& s, const Where& w, int var) {
   int d = s.dep[var];
   int n = w[1];
   for (int i = 2; i < n + 2; ++i) {
+    prefetchAhead(s.f, w.data(), i, n + 2, s.clsStart);
     int k = w[i];
     if (s.clsCnt[k] > s.R) continue;
     --s.clsCnt[k];
@@ -190,6 +206,9 @@ void shrinkAndMove(Rework& s, int v, int o) {
     SubFmla& dest = s.f[o + 1 + side];
     int n = w[1];
     for (int i = 2; i < n + 2; ++i) {
+      prefetchAhead(s.f, w.data(), i, n + 2, s.clsStart);
+      if (i + 4 < n + 2 && w[i + 4] >= s.clsStart && w[i + 4] < s.clsEnd)
+        __builtin_prefetch(&s.f[s.T][w[i + 4] - s.clsStart + 2]);
       int c = w[i];
       assert(c > 0);
       int topCur = c - s.clsStart + 2;
@@ -458,6 +477,7 @@ int QdToBexo::printAndOr(SubFmlas& fmlas, int ref, int numVars) {
     }
     while (fr.next < end && mag(r[fr.next]) <= numVars) ++fr.next;
     if (fr.next < end) {
+      prefetchAhead(fmlas, r.data(), fr.next, end, numVars + 1);
       int child = r[fr.next++];
       stack.back() = fr;
       stack.push_back(Frame{mag(child), child <= 0, 0});
@@ -597,9 +617,31 @@ bool QdToBexo::convert(std::istream& in) {
   // Records.
   const int T = V + 1;
   Wheres posW(static_cast<size_t>(V) + 1), negW(static_cast<size_t>(V) + 1);
-  for (int v = 0; v <= V; ++v) {
-    posW[v] = Where{v, 0};
-    negW[v] = Where{-v, 0};
+  {
+    // Occurrence lists sized exactly first: a counting pass, then each list
+    // filled in clause order through one flat array, which keeps the random
+    // accesses on small arrays.
+    std::vector<int> cnt(2 * (static_cast<size_t>(V) + 1), 0);
+    for (const SubFmla& r : clauses)
+      for (size_t i = 2; i < r.size(); ++i) ++cnt[r[i] > 0 ? 2 * r[i] : 2 * -r[i] + 1];
+    std::vector<size_t> at(cnt.size() + 1, 0);
+    for (size_t i = 0; i < cnt.size(); ++i) at[i + 1] = at[i] + cnt[i];
+    std::vector<int> flat(at.back());
+    int k = T + 1;
+    for (const SubFmla& r : clauses) {
+      for (size_t i = 2; i < r.size(); ++i) flat[at[r[i] > 0 ? 2 * r[i] : 2 * -r[i] + 1]++] = k;
+      ++k;
+    }
+    for (int v = 0; v <= V; ++v) {
+      for (int side = 0; side < 2; ++side) {
+        size_t idx = 2 * static_cast<size_t>(v) + side;
+        Where& w = side == 0 ? posW[v] : negW[v];
+        w.reserve(2 + static_cast<size_t>(cnt[idx]));
+        w.push_back(side == 0 ? v : -v);
+        w.push_back(cnt[idx]);
+        w.insert(w.end(), flat.begin() + (at[idx] - cnt[idx]), flat.begin() + at[idx]);
+      }
+    }
   }
   Qdepths depths(static_cast<size_t>(V) + 1, 0);
   Qblocks blocks(1);
@@ -633,13 +675,7 @@ bool QdToBexo::convert(std::istream& in) {
     fmlas.push_back(std::move(topRec));
   }
   for (SubFmla& r : clauses) {
-    int k = static_cast<int>(fmlas.size());
-    r[0] = k;
-    for (size_t i = 2; i < r.size(); ++i) {
-      Where& w = r[i] > 0 ? posW[r[i]] : negW[-r[i]];
-      w.push_back(k);
-      ++w[1];
-    }
+    r[0] = static_cast<int>(fmlas.size());
     fmlas.push_back(std::move(r));
   }
   std::vector<SubFmla>().swap(clauses);
