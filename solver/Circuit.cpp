@@ -107,30 +107,586 @@ void Circuit::addOutputs(std::vector<std::string>& names) {
   outputs.insert(outputs.end(), names.begin(), names.end());
 }
 
-bool Circuit::finalize() { return false; }
-bool Circuit::buildDag() { return false; }
-bool Circuit::checkLinked() { return false; }
+bool Circuit::finalize() {
+  if (outputs.empty()) {
+    error("the circuit has no output");
+    return false;
+  }
+  if (outputs.size() == 1) {
+    auto it = name_map.find(outputs[0]);
+    if (it == name_map.end()) {
+      error(("the output " + outputs[0] + " names no node").c_str());
+      return false;
+    }
+    root_node = it->second;
+  } else {
+    std::string name = "Root";
+    while (name_map.find(name) != name_map.end()) name += "0";
+    DagNode* root = createGate(2, name, this);
+    root->setDummyChildren(outputs);
+    name_map.emplace(name, root);
+    root_node = root;
+  }
+  outputs.clear();
+  if (!buildDag()) return false;
+  if (!checkLinked()) return false;
+  root_node->setBlockNum(true, false);
+  level_allocator = nullptr;
+  com_reason = nullptr;
+  return true;
+}
+
+// Links the gates below the root depth-first, children in order, each child
+// linked before it is appended. An explicit stack keeps deep circuits off the
+// call stack; the child lists under construction share one array, each frame
+// owning the segment above its parent's.
+bool Circuit::buildDag() {
+  struct Frame {
+    DagNode* node;
+    size_t next;
+    size_t start;
+  };
+  const uint32_t in_progress = newScratchStamp();
+  std::vector<Frame> stack;
+  std::vector<DagNode*> lists;
+  if (root_node->childNames == nullptr) return true;
+  root_node->scratch_mark = in_progress;
+  stack.push_back({root_node, 0, 0});
+  while (!stack.empty()) {
+    Frame& f = stack.back();
+    std::vector<std::string>& names = *f.node->childNames;
+    if (f.next < names.size()) {
+      const std::string& child_name = names[f.next];
+      auto it = name_map.find(child_name);
+      if (it == name_map.end()) {
+        std::cerr << "Can't find the child " << child_name << "\n";
+        std::cerr.flush();
+        return false;
+      }
+      DagNode* child = it->second;
+      if (child->childNames != nullptr) {
+        if (child->scratch_mark == in_progress) {
+          error(("the gate " + std::string(child->name) +
+                 " is defined through itself (a cycle of gate definitions)")
+                    .c_str());
+          return false;
+        }
+        // Linked first; appended to this list when its frame is done.
+        child->scratch_mark = in_progress;
+        stack.push_back({child, 0, lists.size()});
+        continue;
+      }
+      lists.push_back(child);
+      f.next++;
+      continue;
+    }
+    DagNode* done = f.node;
+    std::vector<DagNode*>* list =
+        new std::vector<DagNode*>(lists.begin() + f.start, lists.end());
+    lists.resize(f.start);
+    stack.pop_back();
+    done->setChildren(list);
+    delete done->childNames;
+    done->childNames = nullptr;
+    if (!stack.empty()) {
+      lists.push_back(done);
+      stack.back().next++;
+    }
+  }
+  return true;
+}
+
+// The input errors of the linked graph, found before numbering reaches them.
+bool Circuit::checkLinked() {
+  const uint32_t seen = newScratchStamp();
+  std::vector<DagNode*> stack;
+  stack.push_back(root_node);
+  root_node->scratch_mark = seen;
+  while (!stack.empty()) {
+    DagNode* n = stack.back();
+    stack.pop_back();
+    const std::string name(n->name);
+    if (n->isLeaf()) {
+      if (n->block_num == -1) {
+        error(("the input " + name + " is in no quantifier block").c_str());
+        return false;
+      }
+      continue;
+    }
+    if ((n->node_type == 2 || n->node_type == 3) && n->num_children == 0) {
+      error(("the gate " + name + " has no children").c_str());
+      return false;
+    }
+    if (n->node_type == 4 && n->num_children != 1) {
+      error(("the NOT gate " + name + " has " + toSt(n->num_children) +
+             " children instead of one")
+                .c_str());
+      return false;
+    }
+    for (int i = n->num_children - 1; i >= 0; i--) {
+      DagNode* c = n->children[i];
+      if (c->scratch_mark != seen) {
+        c->scratch_mark = seen;
+        stack.push_back(c);
+      }
+    }
+  }
+  for (QuantifierBlock* q : quantifiers) {
+    for (DagNode* v : q->vars) {
+      if (!v->isLeaf()) {
+        error(("a quantifier statement names the gate " + std::string(v->name)).c_str());
+        return false;
+      }
+    }
+  }
+  return true;
+}
 
 // ---------------------------------------------------------------------------
 // Preprocessing
+//
+// Every pass is a depth-first traversal from the root over the children in
+// their current order, handling each node once through `visited`. They run
+// on explicit stacks that keep the order of the recursive formulation, so
+// circuits of any depth stay off the call stack.
 // ---------------------------------------------------------------------------
 
-bool Circuit::preprocess() { return true; }
-void Circuit::mergeCommonSubformulas(DagNode*) {}
-void Circuit::removeDupes(DagNode*) {}
-bool Circuit::simplify(DagNode*) { return false; }
-bool Circuit::countParents(DagNode*, bool) { return true; }
-void Circuit::larify(DagNode*) {}
-bool Circuit::initializeAndVerify(DagNode*) { return true; }
-void Circuit::mergeNodes(DagNode*, DagNode*) {}
-bool compareNodes(DagNode*, DagNode*) { return false; }
+bool Circuit::preprocess() {
+  hash_buckets.clear();
+  visited.clear();
+  if (Common::preprocess) {
+    bool changed;
+    do {
+      visited.clear();
+      mergeCommonSubformulas(root_node);
+      hash_buckets.clear();
+      visited.clear();
+      removeDupes(root_node);
+      visited.clear();
+      changed = simplify(root_node);
+    } while (changed);
+    countParents(root_node, true);
+    visited.clear();
+    removeDupes(root_node);
+    if (Common::larify) {
+      visited.clear();
+      larify(root_node);
+    }
+  } else {
+    removeDupes(root_node);
+  }
+  // The last duplicate removal may bypass gates that level splitting then no
+  // longer reaches while their children still list them; splitting drops
+  // such parents instead of tripping the check.
+  countParents(root_node, Common::preprocess && Common::larify);
+  visited.clear();
+  initializeAndVerify(root_node);
+  if (!silent) {
+    std::cout << "num vars = " << name_map.size() << "\n"
+              << "reduced to " << visited.size() << "\n";
+    std::cout.flush();
+  }
+  for (auto it = name_map.begin(); it != name_map.end();) {
+    if (visited.contains(it->second)) {
+      ++it;
+      continue;
+    }
+    if (it->second->isLeaf()) it->second->forceJustified();
+    it = name_map.erase(it);
+  }
+  return true;
+}
+
+namespace {
+inline uint64_t mixSeq(uint32_t seq) {
+  uint64_t x = seq + 0x9e3779b97f4a7c15ULL;
+  x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
+  x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
+  return x ^ (x >> 31);
+}
+
+// Equal nodes (same kind, same children in any order) get equal keys; the
+// key is finer than a remainder modulo a small prime, so buckets stay short,
+// and within a bucket nodes are compared in the order they were entered.
+uint64_t hashKey(DagNode* n) {
+  uint64_t key = static_cast<uint64_t>(n->node_type) * 0xff51afd7ed558ccdULL;
+  for (int i = 0; i < n->num_children; i++) key += mixSeq(n->children[i]->seq);
+  return key;
+}
+
+struct WalkFrame {
+  DagNode* node;
+  int next;
+};
+
+bool bySeq(const DagNode* a, const DagNode* b) { return a->seq < b->seq; }
+}  // namespace
+
+bool compareNodes(DagNode* a, DagNode* b) {
+  if (a->node_type != b->node_type || a->num_children != b->num_children) return false;
+  const uint32_t in_a = newScratchStamp();
+  for (int i = 0; i < a->num_children; i++) {
+    DagNode* c = a->children[i];
+    if (c->scratch_mark == in_a) return false;
+    c->scratch_mark = in_a;
+  }
+  const uint32_t matched = newScratchStamp();
+  for (int i = 0; i < b->num_children; i++) {
+    DagNode* c = b->children[i];
+    if (c->scratch_mark != in_a) return false;  // not in a, or listed twice in b
+    c->scratch_mark = matched;
+  }
+  return true;
+}
+
+void Circuit::mergeNodes(DagNode* keep, DagNode* drop) {
+  if (keep == drop) return;
+  for (size_t i = 0; i < drop->parents.size(); i++) {
+    DagNode* p = drop->parents[i];
+    for (int j = 0; j < p->num_children; j++)
+      if (p->children[j] == drop) p->children[j] = keep;
+    keep->parents.push_back(p);
+  }
+  if (drop == root_node) root_node = keep;
+  for (int i = 0; i < drop->num_children; i++) drop->children[i]->removeParent(drop);
+}
+
+void Circuit::mergeCommonSubformulas(DagNode* start) {
+  std::vector<WalkFrame> stack;
+  if (!visited.insert(start)) return;
+  stack.push_back({start, 0});
+  while (!stack.empty()) {
+    WalkFrame& f = stack.back();
+    DagNode* n = f.node;
+    if (n->isLeaf()) {
+      stack.pop_back();
+      continue;
+    }
+    if (f.next < n->num_children) {
+      DagNode* c = n->children[f.next++];
+      if (visited.insert(c)) stack.push_back({c, 0});
+      continue;
+    }
+    stack.pop_back();
+    std::vector<DagNode*>& bucket = hash_buckets[hashKey(n)];
+    DagNode* equal = nullptr;
+    for (DagNode* p : bucket) {
+      if (compareNodes(n, p)) {
+        equal = p;
+        break;
+      }
+    }
+    if (equal != nullptr)
+      mergeNodes(equal, n);
+    else
+      bucket.push_back(n);
+  }
+}
+
+void Circuit::removeDupes(DagNode* start) {
+  std::vector<WalkFrame> stack;
+  auto enter = [&](DagNode* n) {
+    if (!visited.insert(n)) return;
+    if (n->num_children > 0) {
+      std::vector<DagNode*>* kids = new std::vector<DagNode*>(n->children, n->children + n->num_children);
+      std::sort(kids->begin(), kids->end(), bySeq);
+      kids->erase(std::unique(kids->begin(), kids->end()), kids->end());
+      n->setChildren(kids);
+    }
+    std::sort(n->parents.begin(), n->parents.end(), bySeq);
+    n->parents.erase(std::unique(n->parents.begin(), n->parents.end()), n->parents.end());
+    if (n->num_children == 1 && (n->node_type == 2 || n->node_type == 3)) {
+      DagNode* c = n->children[0];
+      if (n == root_node) {
+        root_node = c;
+      } else {
+        for (DagNode* p : n->parents) {
+          bool held = false;
+          for (int j = 0; j < p->num_children; j++) {
+            if (p->children[j] == n) {
+              p->children[j] = c;
+              held = true;
+            }
+          }
+          assert(held);
+          c->parents.push_back(p);
+        }
+      }
+    }
+    stack.push_back({n, 0});
+  };
+  enter(start);
+  while (!stack.empty()) {
+    WalkFrame& f = stack.back();
+    if (f.next < f.node->num_children) {
+      DagNode* c = f.node->children[f.next++];
+      enter(c);
+      continue;
+    }
+    stack.pop_back();
+  }
+}
+
+// Flattening and double negation. A flattened gate whose only parent is the
+// gate flattening it leaves its new child list on the shared array instead of
+// linking it: the parent takes the list over as it stands, so a long chain of
+// gates of one kind is flattened in time linear in its size. Such a gate is
+// unreachable afterwards, like every flattened gate with no other parent.
+bool Circuit::simplify(DagNode* start) {
+  struct Frame {
+    DagNode* node;
+    int next;
+    size_t start;
+    DagNode* child;
+    bool changed;
+    bool marked;
+  };
+  std::vector<Frame> stack;
+  std::vector<DagNode*> lists;
+  bool result = false;
+
+  // Handles child c of the frame on top after its own simplify returned.
+  auto handleChild = [&](Frame& f, DagNode* c, bool child_changed, bool deferred) {
+    DagNode* n = f.node;
+    if (child_changed) f.changed = true;
+    if (c->node_type == 4 && n->node_type == 4) {
+      mergeNodes(c->children[0], n);
+      f.changed = true;
+    } else if (c->node_type == n->node_type) {
+      if (deferred) {
+        // c's list is already in place above this frame's segment; only c's
+        // own children still list c.
+        for (int i = 0; i < c->num_children; i++) c->children[i]->removeParent(c);
+      } else {
+        for (int i = 0; i < c->num_children; i++) {
+          DagNode* x = c->children[i];
+          lists.push_back(x);
+          x->removeParent(c);
+        }
+      }
+      c->removeParent(n);
+      f.changed = true;
+      f.marked = true;
+    } else {
+      lists.push_back(c);
+    }
+    f.next++;
+  };
+
+  if (!visited.insert(start) || start->num_children == 0) return false;
+  stack.push_back({start, 0, 0, nullptr, false, false});
+  while (!stack.empty()) {
+    Frame& f = stack.back();
+    if (f.next < f.node->num_children) {
+      DagNode* c = f.node->children[f.next];
+      f.child = c;
+      if (!visited.insert(c) || c->num_children == 0) {
+        handleChild(f, c, false, false);
+        continue;
+      }
+      stack.push_back({c, 0, lists.size(), nullptr, false, false});
+      continue;
+    }
+    DagNode* n = f.node;
+    const bool changed = f.changed;
+    bool deferred = false;
+    if (f.marked) {
+      Frame* parent = stack.size() >= 2 ? &stack[stack.size() - 2] : nullptr;
+      deferred = parent != nullptr && parent->node->node_type == n->node_type &&
+                 n != root_node && n->parents.size() == 1 && n->parents[0] == parent->node;
+      if (!deferred) {
+        n->setChildren(new std::vector<DagNode*>(lists.begin() + f.start, lists.end()));
+        lists.resize(f.start);
+      }
+    } else {
+      lists.resize(f.start);
+    }
+    stack.pop_back();
+    if (stack.empty()) {
+      result = changed;
+    } else {
+      Frame& p = stack.back();
+      handleChild(p, p.child, changed, deferred);
+    }
+  }
+  return result;
+}
+
+bool Circuit::countParents(DagNode* start, bool remove) {
+  std::vector<WalkFrame> stack;
+  if (!visited.contains(start)) return true;
+  stack.push_back({start, 0});
+  while (!stack.empty()) {
+    WalkFrame& f = stack.back();
+    DagNode* n = f.node;
+    if (f.next < n->num_children) {
+      DagNode* c = n->children[f.next++];
+      if (visited.contains(c)) stack.push_back({c, 0});
+      continue;
+    }
+    stack.pop_back();
+    // Handling the node again after dropping a parent finds its children
+    // done already, so only the parents are looked at again.
+    size_t from = 0;
+    while (true) {
+      while (from < n->parents.size() && visited.contains(n->parents[from])) from++;
+      if (from == n->parents.size()) break;
+      assert(remove);
+      n->removeParent(n->parents[from]);
+    }
+    visited.erase(n);
+  }
+  return true;
+}
+
+void Circuit::larify(DagNode* start) {
+  std::vector<WalkFrame> stack;
+  if (!visited.insert(start)) return;
+  stack.push_back({start, 0});
+  const int num_levels = static_cast<int>(quantifiers.size()) + 1;
+  while (!stack.empty()) {
+    WalkFrame& f = stack.back();
+    DagNode* n = f.node;
+    if (f.next < n->num_children) {
+      DagNode* c = n->children[f.next++];
+      if (visited.insert(c)) stack.push_back({c, 0});
+      continue;
+    }
+    stack.pop_back();
+    if (n->num_children == 0) continue;
+    // Children by level, keeping their order within a level.
+    std::vector<std::pair<int, DagNode*>> by_level;
+    by_level.reserve(n->num_children);
+    for (int i = 0; i < n->num_children; i++) {
+      int level = n->children[i]->block_num / 2;
+      assert(level >= 0 && level < num_levels);
+      by_level.push_back({level, n->children[i]});
+    }
+    std::stable_sort(by_level.begin(), by_level.end(),
+                     [](const std::pair<int, DagNode*>& a, const std::pair<int, DagNode*>& b) {
+                       return a.first < b.first;
+                     });
+    DagNode* chain = nullptr;
+    size_t i = 0;
+    while (i < by_level.size()) {
+      const int level = by_level[i].first;
+      size_t j = i;
+      while (j < by_level.size() && by_level[j].first == level) j++;
+      if (j - i == 1 && chain == nullptr) {
+        chain = by_level[i].second;
+        i = j;
+        continue;
+      }
+      DagNode* target = n;
+      if (j < by_level.size()) {
+        std::string name = std::string(n->name) + "[lvl " + toSt(level) + "]";
+        target = createGate(n->node_type, name, this);
+        name_map.emplace(name, target);
+        visited.insert(target);
+      }
+      std::vector<DagNode*>* kids = new std::vector<DagNode*>();
+      for (size_t k = i; k < j; k++) kids->push_back(by_level[k].second);
+      if (chain != nullptr) kids->push_back(chain);
+      for (DagNode* k : *kids) k->removeParent(n);
+      target->setChildren(kids);
+      target->setBlockNum(target == root_node, true);
+      if (target != n) assert(target->block_num == 2 * level + 1);
+      chain = target;
+      i = j;
+    }
+  }
+}
+
+bool Circuit::initializeAndVerify(DagNode* start) {
+  // Parent lists can be long (an input under many gates): those are looked
+  // up through a set built once instead of a scan per gate.
+  std::unordered_map<DagNode*, std::vector<DagNode*>> sorted_parents;
+  auto listsParent = [&](DagNode* c, DagNode* p) {
+    if (c->parents.size() <= 16) return c->containsParent(p);
+    auto it = sorted_parents.find(c);
+    if (it == sorted_parents.end()) {
+      it = sorted_parents.emplace(c, c->parents).first;
+      std::sort(it->second.begin(), it->second.end());
+    }
+    return std::binary_search(it->second.begin(), it->second.end(), p);
+  };
+  std::vector<WalkFrame> stack;
+  if (!visited.insert(start)) return true;
+  start->initializeAllWatches();
+  stack.push_back({start, 0});
+  while (!stack.empty()) {
+    WalkFrame& f = stack.back();
+    DagNode* n = f.node;
+    if (f.next < n->num_children) {
+      DagNode* c = n->children[f.next++];
+      assert(listsParent(c, n));
+      if (visited.insert(c)) {
+        c->initializeAllWatches();
+        stack.push_back({c, 0});
+      }
+      continue;
+    }
+    stack.pop_back();
+  }
+  return true;
+}
 
 // ---------------------------------------------------------------------------
 // ISCAS writer
 // ---------------------------------------------------------------------------
 
-void Circuit::printIscas(std::ostream&) {}
-void Circuit::printIscasCircuit(DagNode*, std::ostream&) {}
+void Circuit::printIscas(std::ostream& out) {
+  for (QuantifierBlock* q : quantifiers) {
+    out << (q->type == 16 ? "EXISTS( " : "FORALL( ");
+    for (int i = 0; i < q->num_vars; i++) {
+      if (i > 0) out << ", ";
+      out << q->vars[i]->name;
+    }
+    out << " )\n";
+  }
+  out << "INPUT( ";
+  bool first = true;
+  for (const auto& entry : name_map) {
+    if (!entry.second->isLeaf()) continue;
+    if (!first) out << ", ";
+    out << entry.first;
+    first = false;
+  }
+  out << " )\n";
+  out << "OUTPUT( " << root_node->name << " )\n";
+  visited.clear();
+  printIscasCircuit(root_node, out);
+}
+
+void Circuit::printIscasCircuit(DagNode* start, std::ostream& out) {
+  std::vector<WalkFrame> stack;
+  auto enter = [&](DagNode* n) {
+    if (n->isLeaf() || !visited.insert(n)) return;
+    out << n->name << " = ";
+    switch (n->node_type) {
+      case 3: out << "OR( "; break;
+      case 4: out << "NOT( "; break;
+      case 2: out << "AND( "; break;
+      default: assert(false && "a gate of an unknown kind");
+    }
+    for (int i = 0; i < n->num_children; i++) {
+      if (i > 0) out << ", ";
+      out << n->children[i]->name;
+    }
+    out << " )\n";
+    stack.push_back({n, 0});
+  };
+  enter(start);
+  while (!stack.empty()) {
+    WalkFrame& f = stack.back();
+    if (f.next < f.node->num_children) {
+      DagNode* c = f.node->children[f.next++];
+      enter(c);
+      continue;
+    }
+    stack.pop_back();
+  }
+}
 
 // ---------------------------------------------------------------------------
 // Search state
