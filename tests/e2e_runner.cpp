@@ -25,9 +25,10 @@
 //   status: N                 the exit status that must be reported
 //   time-limit: S             wall-clock seconds before the program is killed (default 60)
 //   stdout: TEXT              the whole standard output, exactly; "stdout: empty" for none
-//   stdout-line: TEXT         some line equals TEXT; successive -line/-re checks of one
-//   stdout-re: REGEX          stream must match lines in this order (ECMAScript regex,
-//                             matched against the whole line)
+//   stdout-line: TEXT         some line equals TEXT; successive -line/-like checks of
+//   stdout-like: PATTERN      one stream must match lines in this order; in a PATTERN,
+//                             matched against the whole line, each * stands for any
+//                             run of characters (e.g. "parse time: *")
 //   stdout-has: TEXT          TEXT occurs somewhere in standard output
 //   stdout-lacks: TEXT        TEXT occurs nowhere in standard output
 //   stderr..., the same five keys for the error stream
@@ -36,7 +37,7 @@
 //   no-file: NAME             {tmp}/NAME does not exist
 //
 // A one-line TEXT stands for that line and its line feed (so "stdout: x" means
-// the output "x\n"); write a block for anything else. -line, -re, -has and
+// the output "x\n"); write a block for anything else. -line, -like, -has and
 // -lacks values are never given a line feed.
 //
 // Placeholders in args and stdin-file: {input} (the input file), {tmp} (a fresh
@@ -62,7 +63,6 @@
 #include <fstream>
 #include <map>
 #include <memory>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -79,12 +79,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-enum class Match { Exact, Line, Regex, Has, Lacks };
+enum class Match { Exact, Line, Like, Has, Lacks };
 
 struct StreamCheck {
   Match kind;
   std::string text;
-  std::shared_ptr<std::regex> re;
 };
 
 enum class FileMatch { Exact, Has, Absent };
@@ -317,18 +316,11 @@ class CasesFile {
         else if (!text(lineno, value, block, true, check.text)) return false;
       } else {
         if (kind == "-line") check.kind = Match::Line;
-        else if (kind == "-re") check.kind = Match::Regex;
+        else if (kind == "-like") check.kind = Match::Like;
         else if (kind == "-has") check.kind = Match::Has;
         else if (kind == "-lacks") check.kind = Match::Lacks;
         else problem = "unknown key " + key;
         if (problem.empty() && !text(lineno, value, block, false, check.text)) return false;
-        if (problem.empty() && check.kind == Match::Regex) {
-          try {
-            check.re = std::make_shared<std::regex>(check.text, std::regex::ECMAScript);
-          } catch (const std::regex_error& e) {
-            problem = std::string("bad regex: ") + e.what();
-          }
-        }
       }
       checks.push_back(check);
     } else if (key == "no-file") {
@@ -503,6 +495,27 @@ std::string quoted(const std::string& s) {
   return r + "\"";
 }
 
+// Whole-text match where each * in pattern stands for any run of characters.
+bool wildcardMatch(const std::string& pattern, const std::string& text) {
+  size_t p = 0, t = 0, star = std::string::npos, resume = 0;
+  while (t < text.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      resume = t;
+    } else if (p < pattern.size() && pattern[p] == text[t]) {
+      ++p;
+      ++t;
+    } else if (star != std::string::npos) {
+      p = star + 1;
+      t = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
 void checkStream(const char* stream, const std::string& actual,
                  const std::vector<StreamCheck>& checks) {
   std::vector<std::string> lines = splitLines(actual);
@@ -521,16 +534,16 @@ void checkStream(const char* stream, const std::string& actual,
           ADD_FAILURE() << stream << " contains " << quoted(c.text) << "; it is:\n" << actual;
         break;
       case Match::Line:
-      case Match::Regex: {
+      case Match::Like: {
         size_t k = next_line;
         for (; k < lines.size(); ++k) {
-          bool hit = c.kind == Match::Line ? lines[k] == c.text : std::regex_match(lines[k], *c.re);
+          bool hit = c.kind == Match::Line ? lines[k] == c.text : wildcardMatch(c.text, lines[k]);
           if (hit) break;
         }
         if (k < lines.size()) {
           next_line = k + 1;
         } else {
-          ADD_FAILURE() << stream << " has no line " << (c.kind == Match::Regex ? "matching " : "")
+          ADD_FAILURE() << stream << " has no line " << (c.kind == Match::Like ? "like " : "")
                         << quoted(c.text) << " (after line " << next_line << "); it is:\n"
                         << actual;
         }
