@@ -1,11 +1,8 @@
 #include "LitUtil.h"
 
-std::shared_ptr<Matrix> getVar(const Variable& v, bool polarity, NST& state) {
-  auto lit = std::make_shared<Matrix>(Matrix::Kind::Lit);
+int getVar(const Variable& v, NST& state) {
   const int* bound = state.lookup(v);
-  lit->number = bound ? *bound : state.freeNumber(v);
-  lit->positive = polarity;
-  return lit;
+  return bound ? *bound : state.freeNumber(v);
 }
 
 void insLit(int number, bool positive, std::set<int>& positives, std::set<int>& negatives) {

@@ -21,9 +21,10 @@ inline size_t unboundIndex(int number) {
   return static_cast<size_t>(static_cast<long long>(number) - INT_MIN);
 }
 
-// The literal of v under the polarity: the number of its innermost binding,
-// or its unbound number.  Leaves the binding state as it is.
-std::shared_ptr<Matrix> getVar(const Variable& v, bool polarity, NST& state);
+// The number of v's literal: that of its innermost binding, or its unbound
+// number.  The polarity is the literal's own flag.  Leaves the binding state
+// as it is.
+int getVar(const Variable& v, NST& state);
 
 // Inserts the literal into the positive or the negative set.
 void insLit(int number, bool positive, std::set<int>& positives, std::set<int>& negatives);

@@ -29,76 +29,98 @@ void unite(std::set<int>& into, std::set<int>& from) {
   into.merge(from);
 }
 
+// A translated operand.  Literals stay plain numbers until they have to
+// become a node (a quantifier's scope or the whole matrix): most of them end
+// up in a number set.
+struct Item {
+  Building node;  // null for a literal
+  int number = 0;
+  bool positive = false;
+
+  Kind kind() const { return node ? node->kind : Kind::Lit; }
+  Building materialize() && {
+    if (node) return std::move(node);
+    auto lit = std::make_shared<Matrix>(Kind::Lit);
+    lit->number = number;
+    lit->positive = positive;
+    return lit;
+  }
+};
+
 // The conjunction (und) or disjunction of two operands, reusing whichever
 // operand node can carry the result.
-Building combine(bool und, Building a, Building b) {
+Item combine(bool und, Item a, Item b) {
   const Kind junction = und ? Kind::Und : Kind::Oder;
   const Kind absorbing = und ? Kind::Falsch : Kind::Wahr;
   const Kind neutral = und ? Kind::Wahr : Kind::Falsch;
+  const Kind ka = a.kind(), kb = b.kind();
   if (und) {
-    if (a->kind == neutral) return b;
-    if (b->kind == neutral) return a;
-    if (a->kind == absorbing || b->kind == absorbing) return falsch();
+    if (ka == neutral) return b;
+    if (kb == neutral) return a;
+    if (ka == absorbing || kb == absorbing) return Item{falsch()};
   } else {
-    if (a->kind == absorbing || b->kind == absorbing) return wahr();
-    if (a->kind == neutral) return b;
-    if (b->kind == neutral) return a;
+    if (ka == absorbing || kb == absorbing) return Item{wahr()};
+    if (ka == neutral) return b;
+    if (kb == neutral) return a;
   }
-  const bool aLit = a->kind == Kind::Lit, bLit = b->kind == Kind::Lit;
-  const bool aJ = a->kind == junction, bJ = b->kind == junction;
-  if (aJ && bJ) {
-    unite(a->positives, b->positives);
-    unite(a->negatives, b->negatives);
-    if (a->children.size() >= b->children.size()) {
-      a->children.appendAll(std::move(b->children));
+  const bool aLit = ka == Kind::Lit, bLit = kb == Kind::Lit;
+  if (ka == junction && kb == junction) {
+    Matrix& x = *a.node;
+    Matrix& y = *b.node;
+    unite(x.positives, y.positives);
+    unite(x.negatives, y.negatives);
+    if (x.children.size() >= y.children.size()) {
+      x.children.appendAll(std::move(y.children));
     } else {
-      b->children.prependAll(std::move(a->children));
-      std::swap(a->children, b->children);
+      y.children.prependAll(std::move(x.children));
+      std::swap(x.children, y.children);
     }
     return a;
   }
-  if (bJ) {
+  if (kb == junction) {
+    Matrix& y = *b.node;
     if (aLit) {
-      insLit(a->number, a->positive, b->positives, b->negatives);
+      insLit(a.number, a.positive, y.positives, y.negatives);
     } else {
-      b->children.pushFront(std::move(a));
+      y.children.pushFront(std::move(a.node));
     }
     return b;
   }
-  if (aJ) {
+  if (ka == junction) {
+    Matrix& x = *a.node;
     if (bLit) {
-      insLit(b->number, b->positive, a->positives, a->negatives);
+      insLit(b.number, b.positive, x.positives, x.negatives);
     } else {
-      a->children.pushBack(std::move(b));
+      x.children.pushBack(std::move(b.node));
     }
     return a;
   }
   auto node = std::make_shared<Matrix>(junction);
   if (aLit) {
-    insLit(a->number, a->positive, node->positives, node->negatives);
+    insLit(a.number, a.positive, node->positives, node->negatives);
   } else {
-    node->children.pushBack(std::move(a));
+    node->children.pushBack(std::move(a.node));
   }
   if (bLit) {
-    insLit(b->number, b->positive, node->positives, node->negatives);
+    insLit(b.number, b.positive, node->positives, node->negatives);
   } else {
-    node->children.pushBack(std::move(b));
+    node->children.pushBack(std::move(b.node));
   }
-  return node;
+  return Item{node};
 }
 
 // A quantifier over a non-constant scope; a scope that is itself a
 // quantifier takes the new binding at the front of its prefix.
-Building quantify(int number, bool existential, Building scope) {
-  assert(!scope->isConstant());
-  if (scope->kind == Kind::Quant) {
-    scope->prefix.pushFront({number, existential});
+Item quantify(int number, bool existential, Item scope) {
+  assert(scope.kind() != Kind::Wahr && scope.kind() != Kind::Falsch);
+  if (scope.kind() == Kind::Quant) {
+    scope.node->prefix.pushFront({number, existential});
     return scope;
   }
   auto node = std::make_shared<Matrix>(Kind::Quant);
   node->prefix.pushBack({number, existential});
-  node->scope = std::move(scope);
-  return node;
+  node->scope = std::move(scope).materialize();
+  return Item{node};
 }
 
 struct Task {
@@ -112,7 +134,7 @@ struct Task {
 // translate(formula, true) on the given state.
 Building translate(const Formula& root, NST& state) {
   std::vector<Task> tasks{{Task::Op::Translate, true, 0, &root}};
-  std::vector<Building> results;
+  std::vector<Item> results;
   std::vector<NST::Saved> bindings;
   while (!tasks.empty()) {
     const Task task = tasks.back();
@@ -123,13 +145,13 @@ Building translate(const Formula& root, NST& state) {
         const bool polarity = task.flag;
         switch (f.kind()) {
           case Formula::Kind::Top:
-            results.push_back(polarity ? wahr() : falsch());
+            results.push_back(Item{polarity ? wahr() : falsch()});
             break;
           case Formula::Kind::Bot:
-            results.push_back(polarity ? falsch() : wahr());
+            results.push_back(Item{polarity ? falsch() : wahr()});
             break;
           case Formula::Kind::Var:
-            results.push_back(getVar(f.variable(), polarity, state));
+            results.push_back(Item{nullptr, getVar(f.variable(), state), polarity});
             break;
           case Formula::Kind::Not:
             tasks.push_back({Task::Op::Translate, !polarity, 0, f.operand().get()});
@@ -158,9 +180,9 @@ Building translate(const Formula& root, NST& state) {
       }
       case Task::Op::Combine: {
         assert(results.size() >= 2);
-        Building b = std::move(results.back());
+        Item b = std::move(results.back());
         results.pop_back();
-        Building a = std::move(results.back());
+        Item a = std::move(results.back());
         results.back() = combine(task.flag, std::move(a), std::move(b));
         break;
       }
@@ -168,8 +190,8 @@ Building translate(const Formula& root, NST& state) {
         assert(!results.empty() && !bindings.empty());
         state.restore(bindings.back());
         bindings.pop_back();
-        Building& scope = results.back();
-        if (scope->isConstant()) {
+        Item& scope = results.back();
+        if (scope.kind() == Kind::Wahr || scope.kind() == Kind::Falsch) {
           // The quantifier goes, and with it every number taken inside.
           state.setNextIndex(task.number);
         } else {
@@ -180,15 +202,14 @@ Building translate(const Formula& root, NST& state) {
     }
   }
   assert(results.size() == 1 && bindings.empty());
-  return std::move(results.back());
+  return std::move(results.back()).materialize();
 }
 
-Building copyTop(const MatrixPtr& m) { return std::make_shared<Matrix>(*m); }
-
-Building reuseConstant(const MatrixPtr& m) {
-  if (m->kind == Kind::Wahr) return wahr();
-  if (m->kind == Kind::Falsch) return falsch();
-  return copyTop(m);
+Item operand(const MatrixPtr& m) {
+  if (m->kind == Kind::Wahr) return Item{wahr()};
+  if (m->kind == Kind::Falsch) return Item{falsch()};
+  if (m->kind == Kind::Lit) return Item{nullptr, m->number, m->positive};
+  return Item{std::make_shared<Matrix>(*m)};
 }
 
 }  // namespace
@@ -209,9 +230,9 @@ Translation toMatrix(const FormulaPtr& formula) {
 }
 
 MatrixPtr mkUnd(const MatrixPtr& a, const MatrixPtr& b) {
-  return combine(true, reuseConstant(a), reuseConstant(b));
+  return combine(true, operand(a), operand(b)).materialize();
 }
 
 MatrixPtr mkOder(const MatrixPtr& a, const MatrixPtr& b) {
-  return combine(false, reuseConstant(a), reuseConstant(b));
+  return combine(false, operand(a), operand(b)).materialize();
 }

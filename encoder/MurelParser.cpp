@@ -1,5 +1,9 @@
 #include "MurelParser.h"
 
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 using pc::choice;
@@ -21,9 +25,22 @@ const pc::LanguageDef& murelDef() {
 
 namespace {
 
+// Half of the stack limit (8 MiB when unlimited, at most 1 GiB counted).
+size_t stackBudget() {
+  size_t limit = size_t(8) << 20;
+  rlimit rl;
+  if (getrlimit(RLIMIT_STACK, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY) {
+    limit = std::min<size_t>(rl.rlim_cur, size_t(1) << 30);
+  }
+  return limit / 2;
+}
+
+uintptr_t frameAddress() { return reinterpret_cast<uintptr_t>(__builtin_frame_address(0)); }
+
 class Reader {
  public:
-  explicit Reader(pc::Input& in) : in_(in), tok_(murelDef()) {}
+  explicit Reader(pc::Input& in)
+      : in_(in), tok_(murelDef()), stackBase_(frameAddress()), stackBudget_(stackBudget()) {}
 
   bool formula(FormulaPtr& out) {
     tok_.whiteSpace(in_);
@@ -34,12 +51,12 @@ class Reader {
   // Conditional tails chain to the left; the then-part is a whole
   // expression, the else-part a disjunction.
   bool expression(FormulaPtr& out) {
-    if (depth_ >= kMurelMaxNesting) {
-      in_.fail("formula nested too deeply (more than 10000 levels of parentheses, "
-               "quantifier bodies or conditionals)");
+    const uintptr_t here = frameAddress();
+    const size_t used = here < stackBase_ ? stackBase_ - here : here - stackBase_;
+    if (used > stackBudget_) {
+      in_.fail("formula nested too deeply (parentheses, quantifier bodies or conditionals)");
       return false;
     }
-    ++depth_;
     const bool ok = disjunction(out) && many(in_, [&] {
       FormulaPtr thenPart, elsePart;
       if (!tok_.reservedOp(in_, "?")) return false;
@@ -49,7 +66,6 @@ class Reader {
       out = Formula::And(Formula::Or(out, elsePart), Formula::Or(Formula::Not(out), thenPart));
       return true;
     });
-    --depth_;
     return ok;
   }
 
@@ -161,7 +177,8 @@ class Reader {
 
   pc::Input& in_;
   pc::TokenParser tok_;
-  int depth_ = 0;
+  const uintptr_t stackBase_;
+  const size_t stackBudget_;
 };
 
 }  // namespace

@@ -18,12 +18,11 @@ struct MurelResult {
 // The token settings of the language, built once.
 const pc::LanguageDef& murelDef();
 
-// How deeply parentheses, quantifier bodies and then-parts may nest.  The
-// reader descends recursively through them; beyond this it fails in order
-// instead of running out of stack.  Operator chains and negations of any
-// length are read without descending.
-constexpr int kMurelMaxNesting = 10000;
-
+// The reader descends recursively through parentheses, quantifier bodies
+// and then-parts; when that descent has used half of the stack that the
+// process may have, it fails in order ("formula nested too deeply") instead
+// of running out of stack.  Operator chains and negations of any length are
+// read without descending.
 MurelResult parseFormulaFromMurel(const std::string& sourceName, const std::string& input);
 
 #endif
