@@ -1,0 +1,272 @@
+// The proof checker itself, on small hand-written traces: valid ones must
+// pass and every kind of broken one must be caught, for the right reason.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ProofChecker.h"
+
+namespace {
+
+// Exists x: x and not x.  Blocks: X 2, NX 3, the root G 1.
+const char* kContradiction =
+    "EXISTS( X )\n"
+    "INPUT( X )\n"
+    "OUTPUT( G )\n"
+    "G = AND( X, NX )\n"
+    "NX = NOT( X )\n";
+
+// Exists x, forall u: (x or u) and not x -- false.  Blocks: X 2, U 4, NX 3,
+// A 5, G 1.
+const char* kNeedsReduction =
+    "EXISTS( X )\n"
+    "FORALL( U )\n"
+    "INPUT( U, X )\n"
+    "OUTPUT( G )\n"
+    "G = AND( A, NX )\n"
+    "A = OR( X, U )\n"
+    "NX = NOT( X )\n";
+
+// Forall u, exists y: u or y -- true.  Blocks: U 2, Y 4, G 1.
+const char* kTautology =
+    "FORALL( U )\n"
+    "EXISTS( Y )\n"
+    "INPUT( U, Y )\n"
+    "OUTPUT( G )\n"
+    "G = OR( U, Y )\n";
+
+struct Case {
+  const char* what;
+  const char* problem;
+  const char* proof;
+  int status;
+  const char* error;  // nullptr: valid; else a part of the expected message
+};
+
+const Case kCases[] = {
+    // Valid traces.
+    {"resolution down to the root's unit clause", kContradiction,
+     "1 ( gate-NX-1 a NX a X ) r X ( gate-G-0 a G a -X ) r NX ( gate-G-1 a G a -NX ) r G ( o a -G ) | 1",
+     20, nullptr},
+    {"universal reduction once nothing deeper is left", kNeedsReduction,
+     "1 ( gate-A-2 a A a -X a -U ) r A ( gate-G-0 a G a -A ) u -U r -X ( gate-NX-1 a NX a X ) "
+     "r NX ( gate-G-1 a G a -NX ) r G ( o a -G ) | 1",
+     20, nullptr},
+    {"a nested chain with l, a learned set and its use", kNeedsReduction,
+     "1 ( gate-NX-1 a NX a X ) r X ( gate-A-2 r A ( gate-G-0 a G a -A ) a -X l -U | 1 ) | 2\n"
+     "1 ( c-2 a G a NX ) r NX ( gate-G-1 a G a -NX ) r G ( o a -G ) | 3",
+     20, nullptr},
+    {"a cube: existential reduction on line 0", kTautology,
+     "0 ( gate-G-1 a -G a Y ) u Y r -G ( o a G ) | 1", 10, nullptr},
+    {"a time-out after one learned set", kNeedsReduction,
+     "1 ( gate-NX-1 a NX a X ) r X ( gate-A-2 r A ( gate-G-0 a G a -A ) a -X l -U | 1 ) | 2\n", 30,
+     nullptr},
+    {"a time-out before any learned set", kContradiction, "", 30, nullptr},
+
+    // Resolution.
+    {"resolving against a clause with the same literal", kContradiction,
+     "1 ( gate-NX-1 a NX a X ) r X ( gate-NX-1 a NX a X ) | 1", 20, "not complementary"},
+    {"resolving against a clause without the variable", kContradiction,
+     "1 ( gate-NX-1 a NX a X ) r X ( o a -G ) | 1", 20, "does not hold -X"},
+    {"the resolved literal listed with l", kNeedsReduction,
+     "1 ( gate-A-2 a A a -X a -U ) r A ( gate-G-0 a G l -A | 1 ) | 2", 20, "must be listed with a"},
+    {"a step on a literal that is not in the set", kContradiction,
+     "1 ( gate-NX-1 a NX a X ) r -X ( gate-NX-0 a -NX a -X ) | 1", 20, "not in the set"},
+    {"a step on an unknown name", kContradiction, "1 ( gate-NX-1 a NX a X ) r Q ( o a -G ) | 1", 20,
+     "not in the set"},
+    {"a set with both values of a variable", kContradiction,
+     "1 ( gate-NX-1 a NX a X ) r NX ( gate-NX-0 a -NX a -X ) | 1", 20, "both values of X"},
+
+    // Clauses and their listing.
+    {"items out of the clause's order", kContradiction, "1 ( gate-NX-1 a X a NX ) | 1", 20,
+     "but the clause lists NX"},
+    {"fewer items than the clause has", kContradiction, "1 ( gate-NX-1 a NX ) | 1", 20,
+     "lists 1 of the 2"},
+    {"more items than the clause has", kContradiction, "1 ( o a -G a X ) | 1", 20,
+     "more items than the clause"},
+    {"a gate clause number past the long clause", kContradiction, "1 ( gate-G-3 a G ) | 1", 20,
+     "the gate has 2 children"},
+    {"a NOT clause number other than 0 and 1", kContradiction, "1 ( gate-NX-2 a NX ) | 1", 20,
+     "clauses 0 and 1 only"},
+    {"a clause of an input", kContradiction, "1 ( gate-X-0 a X ) | 1", 20, "X is no gate"},
+    {"an unknown clause name", kContradiction, "1 ( clause-1 a X ) | 1", 20, "unknown clause name"},
+    {"the root's unit clause with the other line's value", kContradiction, "1 ( o a G ) | 1", 20,
+     "but the clause lists -G"},
+    {"a learned set named before it exists", kNeedsReduction, "1 ( c-1 a G ) | 1", 20,
+     "names no learned set"},
+    {"a learned set of the other line", kNeedsReduction,
+     "1 ( gate-NX-1 a NX a X ) r X ( gate-A-2 r A ( gate-G-0 a G a -A ) a -X l -U | 1 ) | 2\n"
+     "0 ( c-2 a G a NX ) | 3",
+     10, "learned set of line 1, used on line 0"},
+    {"a learned set listed out of block order", kNeedsReduction,
+     "1 ( gate-NX-1 a NX a X ) r X ( gate-A-2 r A ( gate-G-0 a G a -A ) a -X l -U | 1 ) | 2\n"
+     "1 ( c-2 a NX a G ) r NX ( gate-G-1 a G a -NX ) r G ( o a -G ) | 3",
+     20, "out of order at G"},
+    {"a learned set with a literal it does not hold", kNeedsReduction,
+     "1 ( gate-NX-1 a NX a X ) r X ( gate-A-2 r A ( gate-G-0 a G a -A ) a -X l -U | 1 ) | 2\n"
+     "1 ( c-2 a G a X ) | 3",
+     20, "not (or again) in the learned set"},
+
+    // Reduction.
+    {"u on an existential literal of line 1", kContradiction, "1 ( gate-NX-1 a NX a X ) u X | 1", 20,
+     "X, which is not reducible"},
+    {"u on a universal literal of line 0", kTautology, "0 ( gate-G-0 a -G a U ) u U | 1", 10,
+     "U, which is not reducible"},
+    {"u while a deeper gate stays in the set", kNeedsReduction,
+     "1 ( gate-A-2 a A a -X a -U ) u -U | 1", 20, "u drops -U (block 4) while A (block 5) stays"},
+    {"l while the chain keeps a deeper gate", kNeedsReduction,
+     "1 ( gate-NX-1 a NX a X ) r X ( gate-A-2 a A a -X l -U | 1 ) | 2", 20,
+     "l drops -U (block 4) while A (block 5) stays"},
+    {"l on an existential literal", kNeedsReduction,
+     "1 ( gate-G-1 a G l -NX | 1 ) | 2", 20, "-NX, which is not reducible"},
+
+    // Ids.
+    {"a changed derivation without id", kNeedsReduction,
+     "1 ( gate-NX-1 a NX a X ) r X ( gate-A-2 r A ( gate-G-0 a G a -A ) a -X l -U ) | 1", 20,
+     "has no id"},
+    {"an unchanged derivation with an id", kContradiction, "1 ( gate-NX-1 a NX a X | 1 ) | 2", 20,
+     "changed nothing carries an id"},
+    {"an id that skips one", kNeedsReduction,
+     "1 ( gate-NX-1 a NX a X ) r X ( gate-A-2 r A ( gate-G-0 a G a -A ) a -X l -U | 2 ) | 3", 20,
+     "expected id 1"},
+    {"a record id that repeats the derivation's", kNeedsReduction,
+     "1 ( gate-NX-1 a NX a X ) r X ( gate-A-2 r A ( gate-G-0 a G a -A ) a -X l -U | 1 ) | 1\n", 30,
+     "expected the record's id 2"},
+    {"ids that restart in the second record", kNeedsReduction,
+     "1 ( gate-NX-1 a NX a X ) r X ( gate-A-2 r A ( gate-G-0 a G a -A ) a -X l -U | 1 ) | 2\n"
+     "1 ( c-2 a G a NX ) r NX ( gate-G-1 a G a -NX ) r G ( o a -G ) | 1",
+     20, "record 2: expected the record's id 3"},
+
+    // Records and the verdict.
+    {"a final record that leaves literals", kContradiction, "1 ( gate-NX-1 a NX a X ) | 1", 20,
+     "non-empty set: X NX"},
+    {"an empty no-good for a true formula", kContradiction,
+     "1 ( gate-NX-1 a NX a X ) r X ( gate-G-0 a G a -X ) r NX ( gate-G-1 a G a -NX ) r G ( o a -G ) | 1",
+     10, "line 1, which does not fit exit status 10"},
+    {"an empty cube for a false formula", kTautology, "0 ( gate-G-1 a -G a Y ) u Y r -G ( o a G ) | 1",
+     20, "line 0, which does not fit exit status 20"},
+    {"a decided formula whose trace ends with a line feed", kContradiction,
+     "1 ( gate-NX-1 a NX a X ) r X ( gate-G-0 a G a -X ) r NX ( gate-G-1 a G a -NX ) r G ( o a -G ) | 1\n",
+     20, "no final record"},
+    {"an empty trace for a decided formula", kContradiction, "", 20, "no final record"},
+    {"a time-out whose trace ends inside a record", kContradiction, "1 ( gate-NX-1 a NX", 30,
+     "must end with a learned set's line feed"},
+    {"a learned set of reducible literals only", kNeedsReduction,
+     "1 ( gate-A-2 a A a -X a -U ) r A ( gate-G-0 a G a -A ) r -X ( gate-NX-1 a NX a X ) "
+     "r NX ( gate-G-1 a G a -NX ) r G ( o a -G ) | 1\n",
+     30, "without non-reducible literal"},
+    {"a record without line digit", kContradiction, "( o a -G ) | 1", 20, "line digit"},
+    {"an empty record line", kContradiction, "\n1 ( o a -G ) | 1", 20, "record 1: a record must start"},
+    {"text after the record's id", kContradiction, "1 ( o a -G ) | 1 2", 20, "text after the record"},
+    {"a record cut short", kContradiction, "1 ( gate-NX-1 a NX a X ) r X", 20, "expected ( to open"},
+};
+
+TEST(ProofCheckTest, HandWrittenTraces) {
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    ProofChecker checker;
+    ASSERT_TRUE(checker.loadProblem(c.problem)) << checker.error();
+    bool ok = checker.check(c.proof, c.status);
+    if (c.error == nullptr) {
+      EXPECT_TRUE(ok) << checker.error();
+    } else {
+      EXPECT_FALSE(ok);
+      EXPECT_NE(checker.error().find(c.error), std::string::npos) << "error was: " << checker.error();
+    }
+  }
+}
+
+TEST(ProofCheckTest, CountsRecordsAndLearnedSets) {
+  ProofChecker checker;
+  ASSERT_TRUE(checker.loadProblem(kNeedsReduction));
+  // A second check starts afresh: ids from 1 again, no learned set left over.
+  for (int run = 0; run < 2; ++run) {
+    ASSERT_TRUE(checker.check(kCases[2].proof, 20)) << checker.error();
+    EXPECT_EQ(checker.records(), 2);
+    EXPECT_EQ(checker.learnedSets(), 1);
+  }
+  EXPECT_FALSE(checker.check("1 ( c-2 a G a NX ) r NX ( gate-G-1 a G a -NX ) r G ( o a -G ) | 1", 20));
+}
+
+TEST(ProofCheckTest, ProblemText) {
+  struct ProblemCase {
+    const char* what;
+    const char* text;
+    const char* error;
+  };
+  const ProblemCase cases[] = {
+      // The circuit the bexo reader builds has its root named "output", which
+      // the writer puts at the start of a gate line.
+      {"a gate named like a keyword", "EXISTS( 2 )\nINPUT( 2 )\nOUTPUT( output )\noutput = NOT( 2 )\n",
+       nullptr},
+      {"a root input", "FORALL( U )\nINPUT( U )\nOUTPUT( U )\n", nullptr},
+      {"comments and free layout", "# c\nEXISTS(X) OUTPUT(G) G=and(X,N)#x\nN = not ( X )", nullptr},
+      {"an undefined child", "EXISTS( X )\nOUTPUT( G )\nG = AND( X, Y )\n", "Y is used but never defined"},
+      {"two outputs", "EXISTS( X, Y )\nOUTPUT( X, Y )\n", "exactly one output"},
+      {"a cycle", "EXISTS( X )\nOUTPUT( G )\nG = AND( X, H )\nH = OR( X, G )\n", "lies on a cycle"},
+      {"an unquantified input", "EXISTS( X )\nINPUT( Y )\nOUTPUT( G )\nG = AND( X, Y )\n",
+       "Y is in no quantifier block"},
+      {"a gate defined twice", "EXISTS( X )\nOUTPUT( G )\nG = NOT( X )\nG = NOT( X )\n", "defined twice"},
+      {"a NOT gate with two children", "EXISTS( X, Y )\nOUTPUT( G )\nG = NOT( X, Y )\n", "needs one child"},
+      {"a quantified gate", "EXISTS( X )\nOUTPUT( G )\nG = NOT( X )\nFORALL( G )\n", "names gate G"},
+      {"an unknown gate type", "EXISTS( X )\nOUTPUT( G )\nG = XOR( X )\n", "unknown type XOR"},
+      {"an empty list", "EXISTS(  )\nOUTPUT( X )\n", "expected a name"},
+  };
+  for (const ProblemCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProofChecker checker;
+    bool ok = checker.loadProblem(c.text);
+    if (c.error == nullptr) {
+      EXPECT_TRUE(ok) << checker.error();
+    } else {
+      EXPECT_FALSE(ok);
+      EXPECT_NE(checker.error().find(c.error), std::string::npos) << "error was: " << checker.error();
+    }
+  }
+}
+
+// A gate's block comes from its deepest child, so a gate over a universal
+// input blocks that input's reduction, and one over outer inputs only does
+// not.  Blocks: X 2, U 4, J 3, H 5, the root G 1.
+TEST(ProofCheckTest, GateBlocksFollowTheirChildren) {
+  const char* problem =
+      "EXISTS( X )\nFORALL( U )\nOUTPUT( G )\n"
+      "G = AND( J, H )\nJ = NOT( X )\nH = OR( X, U )\n";
+  ProofChecker checker;
+  ASSERT_TRUE(checker.loadProblem(problem)) << checker.error();
+  EXPECT_FALSE(checker.check("1 ( gate-H-2 a H a -X a -U ) u -U | 1\n", 30));
+  EXPECT_NE(checker.error().find("while H (block 5) stays"), std::string::npos) << checker.error();
+  EXPECT_TRUE(checker.check("1 ( gate-H-2 a H a -X a -U ) r -X ( gate-J-1 a J a X ) "
+                            "r H ( gate-G-1 a G a -H ) u -U | 1\n",
+                            30))
+      << checker.error();
+}
+
+// Deep circuits and deeply nested derivations must not exhaust the stack.
+// G = AND(X, N_d) with N_i = NOT(N_(i-1)), N_0 = X and d odd, so N_d = -X:
+// false.  The clash of N1 = 1 with X = 1 is resolved up the whole chain of
+// NOT gates in one nested derivation.
+TEST(ProofCheckTest, DeepChains) {
+  const int d = 100001;
+  auto n = [](int i) { return i == 0 ? std::string("X") : "N" + std::to_string(i); };
+  auto litText = [&](int i, int value) { return (value ? "" : "-") + n(i); };
+  auto val = [&](int i) { return (d - i) % 2 == 0 ? 1 : 0; };  // what N_i holds
+  std::string problem = "EXISTS( X )\nOUTPUT( G )\nG = AND( X, " + n(d) + " )\n";
+  for (int i = 1; i <= d; ++i) problem += n(i) + " = NOT( " + n(i - 1) + " )\n";
+  ProofChecker checker;
+  ASSERT_TRUE(checker.loadProblem(problem)) << checker.error();
+
+  std::string proof = "1 ( gate-N1-1 a N1 a X ) r N1 ";
+  for (int i = 2; i <= d; ++i) {
+    int k = val(i);
+    proof += "( gate-" + n(i) + "-" + std::to_string(k) + " r " + litText(i, k) + " ";
+  }
+  proof += "( gate-G-1 a G a -" + n(d) + " ) ";
+  int id = 1;
+  for (int i = d; i >= 2; --i) proof += "a " + litText(i - 1, val(i)) + " | " + std::to_string(id++) + " ) ";
+  proof += "r X ( gate-G-0 a G a -X ) r G ( o a -G ) | " + std::to_string(id);
+  EXPECT_TRUE(checker.check(proof, 20)) << checker.error().substr(0, 300);
+}
+
+}  // namespace
