@@ -30,13 +30,18 @@ build_solver() {
   [[ -x "$SOLVER" ]] || die "no solver program at $SOLVER after the build"
 }
 
-# Compiles bench/NAME.cpp into $TOOLS_DIR/NAME when the program is missing or
-# older than its source.
+# Compiles bench/NAME.cpp (with any further sources given) into
+# $TOOLS_DIR/NAME when the program is missing or older than a source.
 build_tool() {
-  local name="$1" src="$BENCH_DIR/$1.cpp" bin="$TOOLS_DIR/$1"
+  local name="$1" bin="$TOOLS_DIR/$1"
+  shift
+  local -a srcs=("$BENCH_DIR/$name.cpp" "$@")
+  local stale=0 src
+  [[ -x "$bin" ]] || stale=1
+  for src in "${srcs[@]}"; do [[ "$src" -nt "$bin" ]] && stale=1; done
   mkdir -p "$TOOLS_DIR"
-  if [[ ! -x "$bin" || "$src" -nt "$bin" ]]; then
-    "${CXX:-c++}" -std=c++17 -O2 -Wall -Wextra -o "$bin" "$src" || die "compiling $src failed"
+  if ((stale)); then
+    "${CXX:-c++}" -std=c++17 -O2 -Wall -Wextra -o "$bin" "${srcs[@]}" || die "compiling $name failed"
   fi
 }
 
