@@ -108,7 +108,8 @@ TEST(DeepNesting, DeepMatrixTranslatesAndWrites) {
   // two, and the three closings.
   EXPECT_TRUE(startsWith(text, "q\ne 2\nd\n 2\n\nc\n\n 2\nq\na 3\nd\n 3\n\nc\n\n 3\nq\ne 4\n"));
   const std::string k = std::to_string(n + 1);
-  EXPECT_TRUE(endsWith(text, "d\n " + k + "\n\nc\n " + k + "\n " + k + "\n/c\n/d\n/q\n/c\n/d\n/q\n"));
+  EXPECT_TRUE(endsWith(text, "d\n " + k + "\n\nc\n " + k + "\n " + k + "\n" +
+                                 repeat("/c\n/d\n/q\n", n)));
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), static_cast<long>(n * 11));
 }
 
