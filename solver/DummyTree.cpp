@@ -12,6 +12,14 @@
 namespace {
 const int HASH_PRIME = 104729;
 const int HASH_KEYS = 2 * HASH_PRIME + 2;
+
+// The time check of the walks. Reading the processor clock costs about as
+// much as handling a few dozen nodes, so inside a walk it runs at every 64th
+// node; each walk starts with one.
+unsigned timeTicks = 0;
+inline void nodeTimeCheck() {
+  if ((++timeTicks & 63) == 0) Common::checkTime();
+}
 }  // namespace
 
 DummyTreeNode::DummyTreeNode(int type) : type(type) {
@@ -106,22 +114,55 @@ bool sameFunc(const DummyTreeNode* a, const DummyTreeNode* b, bool negated) {
   return true;
 }
 
-const std::vector<DummyTreeNode*>* FunctionHash::find(int key) const {
+int FunctionHash::first(int key) const {
   assert(key >= 0 && key < HASH_KEYS);
-  if (buckets.empty()) return nullptr;
-  return &buckets[key];
+  if (head.empty()) return -1;
+  int i = head[static_cast<unsigned>(key) & mask];
+  while (i >= 0 && entries[i].key != key) i = entries[i].next;
+  return i;
+}
+
+int FunctionHash::next(int i) const {
+  int key = entries[i].key;
+  i = entries[i].next;
+  while (i >= 0 && entries[i].key != key) i = entries[i].next;
+  return i;
+}
+
+void FunctionHash::link(int i) {
+  unsigned slot = static_cast<unsigned>(entries[i].key) & mask;
+  entries[i].next = -1;
+  if (head[slot] < 0) {
+    head[slot] = i;
+    used.push_back(static_cast<int>(slot));
+  } else {
+    entries[tail[slot]].next = i;
+  }
+  tail[slot] = i;
+}
+
+// Doubles the table (the keys stop mattering beyond their own range) and
+// links every entry again in insertion order, which keeps each bucket's order.
+void FunctionHash::grow() {
+  size_t size = head.empty() ? 256 : 2 * head.size();
+  head.assign(size, -1);
+  tail.assign(size, -1);
+  used.clear();
+  mask = static_cast<unsigned>(size - 1);
+  for (size_t i = 0; i < entries.size(); ++i) link(static_cast<int>(i));
 }
 
 void FunctionHash::add(int key, DummyTreeNode* node) {
   assert(key >= 0 && key < HASH_KEYS);
-  if (buckets.empty()) buckets.resize(HASH_KEYS);
-  if (buckets[key].empty()) used.push_back(key);
-  buckets[key].push_back(node);
+  if (head.empty() || (entries.size() >= 2 * head.size() && head.size() < (1u << 19))) grow();
+  entries.push_back({node, key, -1});
+  link(static_cast<int>(entries.size()) - 1);
 }
 
 void FunctionHash::clear() {
-  for (int k : used) buckets[k].clear();
+  for (int slot : used) head[slot] = tail[slot] = -1;
   used.clear();
+  entries.clear();
 }
 
 namespace {
@@ -141,12 +182,12 @@ void nameNode(DummyTreeNode* n, FunctionHash& hashMap,
   n->sortChildren();
   int key = n->hashValue(false, firstId);
   DummyTreeNode* same = nullptr;
-  if (const std::vector<DummyTreeNode*>* b = hashMap.find(key)) {
-    for (DummyTreeNode* r : *b)
-      if (sameFunc(r, n, false)) {
-        same = r;
-        break;
-      }
+  for (int i = hashMap.first(key); i >= 0; i = hashMap.next(i)) {
+    DummyTreeNode* r = hashMap.node(i);
+    if (sameFunc(r, n, false)) {
+      same = r;
+      break;
+    }
   }
   if (same != nullptr) {
     n->thisFunc = same->thisFunc;
@@ -162,16 +203,16 @@ void nameNode(DummyTreeNode* n, FunctionHash& hashMap,
     same = n;
   }
   int negKey = n->hashValue(true, firstId);
-  if (const std::vector<DummyTreeNode*>* b = hashMap.find(negKey)) {
-    for (DummyTreeNode* m : *b)
-      if (sameFunc(m, n, true)) {
-        // A copy can find a negation that its first occurrence missed (the
-        // children it was compared with knew less); record it there too.
-        if (same != n) same->negFunc = m->thisFunc;
-        m->negFunc = n->thisFunc;
-        n->negFunc = m->thisFunc;
-        return;
-      }
+  for (int i = hashMap.first(negKey); i >= 0; i = hashMap.next(i)) {
+    DummyTreeNode* m = hashMap.node(i);
+    if (sameFunc(m, n, true)) {
+      // A copy can find a negation that its first occurrence missed (the
+      // children it was compared with knew less); record it there too.
+      if (same != n) same->negFunc = m->thisFunc;
+      m->negFunc = n->thisFunc;
+      n->negFunc = m->thisFunc;
+      return;
+    }
   }
   if (same != n) copies.push_back(n);
 }
@@ -185,8 +226,9 @@ void DummyTreeNode::nameFunctions(FunctionHash& hashMap,
   };
   std::vector<Frame> stack;
   std::vector<DummyTreeNode*> copies;
+  Common::checkTime();
   auto enter = [&stack](DummyTreeNode* n) {
-    Common::checkTime();
+    nodeTimeCheck();
     assert(n != nullptr);
     assert(n->dummyValue == 3 && "dummyValue == 3");
     n->thisFunc = 0;
@@ -249,9 +291,10 @@ bool DummyTreeNode::checkDown(IntSet& ctx) {
   // Looks at a node's own literals and children under the context and, unless
   // that settles the node, leaves it on the stack with its assumptions added.
   // Returns true with the node's result in res when it is settled at once.
+  Common::checkTime();
   auto enter = [&stack, &ctx](DummyTreeNode* n, bool& res) -> bool {
     for (;;) {
-      Common::checkTime();
+      nodeTimeCheck();
       if (n->dummyValue != 3) {
         res = false;
         return true;

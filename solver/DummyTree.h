@@ -71,15 +71,32 @@ class GateSink {
                        std::vector<std::string>& childNames) = 0;
 };
 
-// Buckets of the naming walk, indexed by hash key (keys are below
-// 2 * 104729 + 2), with the keys in use so that emptying is cheap.
-struct FunctionHash {
-  std::vector<std::vector<DummyTreeNode*>> buckets;
-  std::vector<int> used;
-  // The bucket of a key, or null while nothing has been added at all.
-  const std::vector<DummyTreeNode*>* find(int key) const;
+// Buckets of the naming walk by hash key. The slots of a table that grows
+// with the number of entries hold the buckets of several keys; a bucket is
+// walked with first and next, in insertion order.
+class FunctionHash {
+ public:
+  // First entry of the key's bucket, -1 when it is empty.
+  int first(int key) const;
+  // The entry after i in i's bucket, -1 at its end.
+  int next(int i) const;
+  DummyTreeNode* node(int i) const { return entries[i].node; }
   void add(int key, DummyTreeNode* node);
   void clear();
+
+ private:
+  struct Entry {
+    DummyTreeNode* node;
+    int key;
+    int next;  // next entry of the same slot, -1 at the end
+  };
+  void link(int i);
+  void grow();
+
+  std::vector<int> head, tail;  // per slot
+  std::vector<Entry> entries;
+  std::vector<int> used;        // slots in use
+  unsigned mask = 0;
 };
 
 class DummyTreeNode {

@@ -362,6 +362,7 @@ bool BexoReader::readClosing(char letter) {
   if (c != '/') return fail(expected + describe(c));
   skipWhite();
   c = get();
+  if (c == END) return fail(expected + "/ and then the end of the file");
   if (c != letter) return fail(expected + "/" + describe(c));
   return true;
 }

@@ -1,0 +1,410 @@
+// The bexo reader: its messages, the layouts it accepts, the formulas its
+// pre-solver decides, deep nesting, and random non-prenex files solved
+// through the library against a brute-force evaluation of the block tree.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ReaderRun.h"
+#include "TestPaths.h"
+
+namespace {
+ReadOutcome readBexo(const std::string& text, bool solve = false, bool iscas = false) {
+  ReadOptions opt;
+  opt.solve = solve;
+  opt.writeIscas = iscas;
+  return readText(1, text, opt);
+}
+}  // namespace
+
+TEST(BexoReader, RejectsWithItsMessages) {
+  struct Row {
+    const char* text;
+    const char* err;
+  };
+  const Row rows[] = {
+      {"", "ERROR: File ended with only comments!\n"},
+      {"\n  \n\t\r\n", "ERROR: File ended with only comments!\n"},
+      {"c one\n  c two\nc", "ERROR: File ended with only comments!\n"},
+      {"qbf 3\n", "ERROR: Expected \"QBF\", got qbf\n"},
+      {"QBF0\n", "ERROR: Expected \"QBF\", got QBF0\n"},
+      {"QBF 0\nc\n\n\n/c\n", "ERROR: Invalid number of variables\n"},
+      {"QBF -3\nc\n\n\n/c\n", "ERROR: Invalid number of variables\n"},
+      {"QBF x\n", "ERROR: Invalid number of variables\n"},
+      {"QBF\n", "ERROR: Invalid number of variables\n"},
+      {"QBF 2147483648\n", "ERROR: Invalid number of variables\n"},
+      {"QBF 200000000\nc\n\n\n/c\n",
+       "ERROR: Expected a variable count of at most 100000000, got 200000000\n"},
+      // After the header a line starting with c is a block, not a comment.
+      {"QBF 3\nc hello\n\n\n/c\n", "ERROR: Not an integer: h\n"},
+      {"QBF 3\n0\nQBF\n", "ERROR: Expected block start, got 0\n"},
+      {"QBF 3\nC\n\n\n/C\n", "ERROR: Expected block start, got C\n"},
+      {"QBF 3\nq e 1\n", "ERROR: Expected block start, got end of file\n"},
+      {"QBF 3\nq\ne 1\nc\n4\n\n/c\n/q\n", "ERROR: Expected a variable number from 1 to 3, got 4\n"},
+      {"QBF 3\nq\ne 1\nc\n\n0\n/c\n/q\n", "ERROR: Expected a variable number from 1 to 3, got 0\n"},
+      {"QBF 3\nq\ne 0 1\nc\n\n\n/c\n/q\n",
+       "ERROR: Expected a variable number from 1 to 3, got 0\n"},
+      {"QBF 3\nc\n99999999999999999999\n\n/c\n",
+       "ERROR: Expected a variable number from 1 to 3, got 99999999999999999999\n"},
+      {"QBF 3\nq\ne 1 99999999999999999999999999999\nc\n\n\n/c\n/q\n",
+       "ERROR: Expected a variable number from 1 to 3, got 999999999999999999999999...\n"},
+      {"QBF 3\nc\n1 x\n\n/c\n", "ERROR: Not an integer: x\n"},
+      {"QBF 3\nc\n\n-1\n/c\n", "ERROR: Not an integer: -\n"},
+      {"QBF 3\nc\n1\n2 /c\n", "ERROR: Not an integer: /\n"},
+      {"QBF 3\nq\nc\n\n\n/c\n/q\n", "ERROR: Expected a quantifier line (a or e) after q, got c\n"},
+      {"QBF 3\nq", "ERROR: Expected a quantifier line (a or e) after q, got end of file\n"},
+      {"QBF 3\nq E 1\nc\n\n\n/c\n/q\n",
+       "ERROR: Expected a quantifier line (a or e) after q, got E\n"},
+      {"QBF 3\nc 2\n\n\n/c\n", "ERROR: Expected the end of the line after the block letter c, got 2\n"},
+      {"QBF 3\nd  12 \n\n\n/d\n",
+       "ERROR: Expected the end of the line after the block letter d, got 12\n"},
+      {"QBF 3\nc\n\n\n/d\n", "ERROR: Expected closing /c, got /d\n"},
+      {"QBF 3\nq\ne 1\nc\n1\n\n/c\nc\n\n\n/c\n/q\n", "ERROR: Expected closing /q, got c\n"},
+      {"QBF 3\nq\ne 1\nc\n1\n\n/c\n/c\n", "ERROR: Expected closing /q, got /c\n"},
+      {"QBF 3\nc\n1\n\n", "ERROR: Expected closing /c, got end of file\n"},
+      {"QBF 3\nc\n1\n\n/", "ERROR: Expected closing /c, got / and then the end of the file\n"},
+      {"QBF 3\nq\ne 1\nd\n1\n\n/d\n", "ERROR: Expected closing /q, got end of file\n"},
+      {"QBF 3\nc\n\n\nx\n/c\n", "ERROR: Expected block start, got x\n"},
+  };
+  for (const Row& r : rows) {
+    ReadOutcome o = readBexo(r.text);
+    EXPECT_FALSE(o.ok) << r.text;
+    EXPECT_EQ(o.err, r.err) << r.text;
+    EXPECT_EQ(o.value, 3) << r.text;
+  }
+}
+
+TEST(BexoReader, UndeclaredSurvivingLiteralFailsWhenTheCircuitIsFinished) {
+  struct Row {
+    const char* text;
+    const char* name;
+  };
+  const Row rows[] = {
+      {"QBF 5\nq\ne 1\nd\n5 1\n\n/d\n/q\n", "Can't find the child 5\n"},
+      {"QBF 5\nq\ne 1\nd\n1\n5\n/d\n/q\n", "Can't find the child n5\n"},
+  };
+  for (const Row& r : rows) {
+    ReadOutcome o = readBexo(r.text);
+    EXPECT_FALSE(o.ok) << r.text;
+    EXPECT_NE(o.err.find(r.name), std::string::npos) << r.text << o.err;
+  }
+}
+
+TEST(BexoReader, DecidedWithoutACircuit) {
+  struct Row {
+    const char* text;
+    int value;
+  };
+  const Row rows[] = {
+      // Variable 1 is declared nowhere, but the formula is decided first.
+      {"QBF 1\nc\n1\n1\n/c\n", 0},
+      {"QBF 1\nq\ne 1\nd\n1\n1\n/d\n/q\n", 1},
+      {"QBF 1\nq\ne 1\nc\n\n\n/c\n/q\n", 1},
+      {"QBF 1\nq\ne 1\nd\n\n\n/d\n/q\n", 0},
+      {"QBF 2\nq\na 1\ne 2\nc\n1\n\nd\n\n\n/d\n/c\n/q\n", 0},
+      // 1 and (not 1): the disjunction loses its only literal.
+      {"QBF 2\nq\ne 1 2\nc\n1\n\nd\n\n1\n/d\n/c\n/q\n", 0},
+  };
+  for (const Row& r : rows) {
+    ReadOutcome o = readBexo(r.text);
+    EXPECT_TRUE(o.ok) << r.text << o.err;
+    EXPECT_EQ(o.value, r.value) << r.text;
+    EXPECT_EQ(o.err, "") << r.text;
+  }
+}
+
+TEST(BexoReader, LayoutsReadAsTheWritersLayout) {
+  const std::string reference = "QBF\n3\nq\ne 1 2\na 3\nd\n 1 3\n 2\nc\n 3\n 1\n/c\n/d\n/q\nQBF\n";
+  ReadOutcome ref = readBexo(reference, false, true);
+  ASSERT_TRUE(ref.ok) << ref.err;
+  ASSERT_NE(ref.iscas, "");
+  const char* variants[] = {
+      "c a comment\n\n   c another\nQBF 3\nq e 1 2 a 3 d\n1 3\n2\nc\n3\n1\n/c\n/d\n/q\n",
+      "QBF +3\nq\ne\n1\n2 a\n3\nd\n 1  3 \r\n2\r\nc\r\n3\r\n1\r\n/c\r\n/\nd\n/\n  q",
+      "QBF\t3 q\te 1 2\na 3 d\n\t1\t3\t\n\t2\nc\n3\n1\n/ c\n/ d /q and then anything at all",
+      "QBF 3\nq\ne 1\n2\na 3\nd\n3 1\n2\nc\n3\n1\n/c /d /q",
+  };
+  for (const char* v : variants) {
+    ReadOutcome o = readBexo(v, false, true);
+    ASSERT_TRUE(o.ok) << v << o.err;
+    EXPECT_EQ(o.iscas, ref.iscas) << v;
+  }
+}
+
+TEST(BexoReader, GroupsSharingAFunctionBuildACompleteCircuit) {
+  struct Row {
+    const char* text;
+    bool verdict;
+  };
+  // Variables 2 and 3 outermost; each group's scope ignores its own variable.
+  const Row rows[] = {
+      // exists 2 3: (exists 1: 2 or 3) and (forall 4: 2 or 3)
+      {"QBF 4\nq\ne 2 3\nc\n\n\nq\ne 1\nd\n2 3\n\n/d\n/q\nq\na 4\nd\n2 3\n\n/d\n/q\n/c\n/q\n",
+       true},
+      // forall 2 3: (exists 1: 2 or 3) and (forall 4: 2 or 3)
+      {"QBF 4\nq\na 2 3\nc\n\n\nq\ne 1\nd\n2 3\n\n/d\n/q\nq\na 4\nd\n2 3\n\n/d\n/q\n/c\n/q\n",
+       false},
+      // forall 2 3: (5 or (exists 1: 2 or 3)) and (exists 4: 4 and (2 or 3)), 5 existential.
+      {"QBF 5\nq\na 2 3\ne 5\nc\n\n\nd\n5\n\nq\ne 1\nd\n2 3\n\n/d\n/q\n/d\nq\ne 4\nc\n4\n\nd\n2 3\n\n"
+       "/d\n/c\n/q\n/c\n/q\n",
+       false},
+      // exists 2 3 5: (5 or (exists 1: 2 or 3)) and (forall 4: -2 and -3)
+      {"QBF 5\nq\ne 2 3 5\nc\n\n\nd\n5\n\nq\ne 1\nd\n2 3\n\n/d\n/q\n/d\nq\na 4\nc\n\n2 3\n/c\n/q\n"
+       "/c\n/q\n",
+       true},
+      // exists 2 3: (2 or 3) and (exists 1: -2 and -3)
+      {"QBF 3\nq\ne 2 3\nc\n\n\nd\n2 3\n\n/d\nq\ne 1\nc\n\n2 3\n/c\n/q\n/c\n/q\n", false},
+      // exists 2 3: (2 or 3) or (forall 1: 2 or 3)
+      {"QBF 3\nq\ne 2 3\nd\n\n\nd\n2 3\n\n/d\nq\na 1\nd\n2 3\n\n/d\n/q\n/d\n/q\n", true},
+      // forall 2 3: (2 or 3) or (exists 1: -2 and -3)
+      {"QBF 3\nq\na 2 3\nd\n\n\nd\n2 3\n\n/d\nq\ne 1\nc\n\n2 3\n/c\n/q\n/d\n/q\n", true},
+  };
+  for (const Row& r : rows) {
+    ReadOutcome o = readBexo(r.text, true);
+    ASSERT_TRUE(o.ok) << r.text << o.err;
+    ASSERT_TRUE(o.solved) << r.text;
+    EXPECT_EQ(o.verdict, r.verdict) << r.text;
+  }
+}
+
+TEST(BexoReader, MillionDeepNesting) {
+  const int depth = 1000000;
+  // Decided by the pre-solver: every level assumes 1 true, the bottom needs it false.
+  {
+    std::string text = "QBF 1\nq\ne 1\n";
+    text.reserve(text.size() + depth * 12);
+    for (int i = 0; i < depth; ++i) text += "c\n1\n\n";
+    text += "c\n\n1\n/c\n";
+    for (int i = 0; i < depth; ++i) text += "/c\n";
+    text += "/q\n";
+    ReadOutcome o = readBexo(text);
+    EXPECT_TRUE(o.ok) << o.err;
+    EXPECT_EQ(o.value, 0);
+  }
+  // Open: alternating blocks over distinct variables, which nothing
+  // simplifies, built into a million-deep circuit.
+  {
+    std::string text = "QBF " + std::to_string(depth) + "\nq\ne";
+    for (int i = 1; i <= depth; ++i) text += " " + std::to_string(i);
+    text += "\n";
+    for (int i = 1; i <= depth; ++i) text += (i % 2 ? "c\n" : "d\n") + std::to_string(i) + "\n\n";
+    for (int i = depth; i >= 1; --i) text += i % 2 ? "/c\n" : "/d\n";
+    text += "/q\n";
+    ReadOutcome o = readBexo(text);
+    // Read, or rejected in order; never a crash.
+    if (o.ok) {
+      EXPECT_EQ(o.value, 3);
+    } else {
+      EXPECT_NE(o.err, "");
+    }
+  }
+  // An unclosed million-deep file is rejected.
+  {
+    std::string text = "QBF 1\n";
+    for (int i = 0; i < depth; ++i) text += "c\n\n\n";
+    ReadOutcome o = readBexo(text);
+    EXPECT_FALSE(o.ok);
+    EXPECT_EQ(o.err, "ERROR: Expected closing /c, got end of file\n");
+  }
+}
+
+// ------------------------------------------------------------ random files
+
+namespace {
+// A block of a generated file, kept for the brute-force evaluation.
+struct GenBlock {
+  char kind;                                             // 'q', 'c' or 'd'
+  std::vector<std::pair<char, std::vector<int>>> lines;  // 'q': quantifier lines
+  std::vector<int> lits;                                 // 'c', 'd': signed literals
+  std::vector<std::shared_ptr<GenBlock>> kids;           // 'q': the scope alone
+};
+typedef std::shared_ptr<GenBlock> GenPtr;
+
+GenPtr dual(const GenPtr& b) {
+  GenPtr n = std::make_shared<GenBlock>();
+  n->kind = b->kind == 'c' ? 'd' : 'c';
+  for (int l : b->lits) n->lits.push_back(-l);
+  for (const GenPtr& k : b->kids) n->kids.push_back(dual(k));
+  return n;
+}
+
+class Generator {
+ public:
+  explicit Generator(unsigned seed) : rng(seed) {}
+
+  GenPtr top() { return gen(0, {}); }
+  int count() const { return nextVar - 1 > 0 ? nextVar - 1 : 1; }
+
+ private:
+  struct Shared {
+    GenPtr block;
+    std::set<int> vars;
+  };
+
+  int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); }
+  bool chance(int percent) { return pick(100) < percent; }
+
+  // A block whose literals use only the variables in scope. Quantifier-free
+  // blocks are remembered and later repeated or negated where all their
+  // variables are in scope.
+  GenPtr gen(int depth, std::vector<int> scope) {
+    GenPtr b = std::make_shared<GenBlock>();
+    if (nextVar <= 9 && depth < 5 && chance(depth == 0 ? 80 : 30)) {
+      b->kind = 'q';
+      int lines = 1 + pick(3);
+      for (int i = 0; i < lines; ++i) {
+        std::vector<int> vars;
+        int n = pick(3);
+        for (int j = 0; j < n && nextVar <= 10; ++j) {
+          vars.push_back(nextVar);
+          scope.push_back(nextVar++);
+        }
+        b->lines.push_back({chance(50) ? 'a' : 'e', vars});
+      }
+      b->kids.push_back(gen(depth + 1, scope));
+      return b;
+    }
+    b->kind = chance(50) ? 'c' : 'd';
+    int lits = scope.empty() ? 0 : pick(4);
+    for (int i = 0; i < lits; ++i) {
+      int v = scope[pick(static_cast<int>(scope.size()))];
+      b->lits.push_back(chance(50) ? v : -v);
+    }
+    int kids = depth >= 5 ? 0 : pick(depth < 2 ? 4 : 3);
+    std::set<int> inScope(scope.begin(), scope.end());
+    for (int i = 0; i < kids; ++i) {
+      std::vector<const Shared*> usable;
+      for (const Shared& s : shared) {
+        bool ok = true;
+        for (int v : s.vars) ok = ok && inScope.count(v);
+        if (ok) usable.push_back(&s);
+      }
+      if (!usable.empty() && chance(35)) {
+        const Shared* s = usable[pick(static_cast<int>(usable.size()))];
+        b->kids.push_back(chance(50) ? s->block : dual(s->block));
+      } else {
+        b->kids.push_back(gen(depth + 1, scope));
+      }
+    }
+    std::set<int> used;
+    if (quantifierFree(b, used)) shared.push_back({b, used});
+    return b;
+  }
+
+  static bool quantifierFree(const GenPtr& b, std::set<int>& used) {
+    if (b->kind == 'q') return false;
+    for (int l : b->lits) used.insert(l < 0 ? -l : l);
+    for (const GenPtr& k : b->kids)
+      if (!quantifierFree(k, used)) return false;
+    return true;
+  }
+
+  std::mt19937 rng;
+  int nextVar = 1;
+  std::vector<Shared> shared;
+};
+
+bool evaluate(const GenBlock& b, std::vector<int>& val);
+
+bool evaluateLines(const GenBlock& q, size_t line, std::vector<int>& val) {
+  if (line == q.lines.size()) return evaluate(*q.kids[0], val);
+  const std::vector<int>& vars = q.lines[line].second;
+  bool exists = q.lines[line].first == 'e';
+  for (unsigned m = 0; m < (1u << vars.size()); ++m) {
+    for (size_t i = 0; i < vars.size(); ++i) val[vars[i]] = (m >> i) & 1;
+    bool r = evaluateLines(q, line + 1, val);
+    if (exists && r) return true;
+    if (!exists && !r) return false;
+  }
+  return !exists;
+}
+
+bool evaluate(const GenBlock& b, std::vector<int>& val) {
+  if (b.kind == 'q') return evaluateLines(b, 0, val);
+  bool conj = b.kind == 'c';
+  for (int l : b.lits) {
+    bool v = l > 0 ? val[l] == 1 : val[-l] == 0;
+    if (v != conj) return !conj;
+  }
+  for (const GenPtr& k : b.kids)
+    if (evaluate(*k, val) != conj) return !conj;
+  return conj;
+}
+
+// Writes a block, varying the layout where the format allows it.
+class Writer {
+ public:
+  explicit Writer(unsigned seed) : rng(seed) {}
+  std::string text;
+
+  void block(const GenBlock& b) {
+    if (b.kind == 'q') {
+      bool oneLine = chance(30);
+      text += "q";
+      for (const auto& line : b.lines) {
+        text += oneLine ? " " : "\n";
+        text += line.first;
+        for (int v : line.second) text += (chance(10) ? "\n" : " ") + std::to_string(v);
+      }
+      text += oneLine && chance(50) ? " " : "\n";
+      block(*b.kids[0]);
+      text += chance(20) ? "/ q\n" : "/q\n";
+      return;
+    }
+    text += b.kind;
+    text += chance(10) ? "  \n" : "\n";
+    std::string pos, neg;
+    for (int l : b.lits) (l > 0 ? pos : neg) += " " + std::to_string(l > 0 ? l : -l);
+    text += pos + (chance(10) ? " \r\n" : "\n");
+    text += neg + "\n";
+    for (const GenPtr& k : b.kids) block(*k);
+    text += "/";
+    text += b.kind;
+    text += "\n";
+  }
+
+ private:
+  bool chance(int percent) { return std::uniform_int_distribution<int>(0, 99)(rng) < percent; }
+  std::mt19937 rng;
+};
+}  // namespace
+
+TEST(BexoReader, RandomNonPrenexFilesAgreeWithTheBlockTree) {
+  int decided = 0, searched = 0;
+  for (unsigned seed = 1; seed <= 4000; ++seed) {
+    Generator g(seed);
+    GenPtr top = g.top();
+    Writer w(seed * 7919u);
+    w.text = "QBF\n" + std::to_string(g.count()) + "\n";
+    w.block(*top);
+    w.text += "QBF\n";
+    std::vector<int> val(static_cast<size_t>(g.count()) + 1, 0);
+    bool expected = evaluate(*top, val);
+    ReadOutcome o = readBexo(w.text, true);
+    ASSERT_TRUE(o.ok) << "seed " << seed << "\n" << w.text << o.err;
+    ASSERT_TRUE(o.solved) << "seed " << seed;
+    ASSERT_EQ(o.verdict, expected) << "seed " << seed << "\n" << w.text;
+    (o.value == 3 ? searched : decided)++;
+  }
+  // Both roads are taken often.
+  EXPECT_GT(decided, 400);
+  EXPECT_GT(searched, 400);
+}
+
+TEST(BexoReader, DispatcherReadsBexoFiles) {
+  std::string dir = testDataDir();
+  ReadOptions opt;
+  opt.solve = true;
+  ReadOutcome t = readFile(1, (dir + "/bexo_nonprenex_true.bexo").c_str(), opt);
+  ASSERT_TRUE(t.ok) << t.err;
+  EXPECT_TRUE(t.solved);
+  EXPECT_TRUE(t.verdict);
+  ReadOutcome f = readFile(1, (dir + "/bexo_decided_false.bexo").c_str(), opt);
+  ASSERT_TRUE(f.ok) << f.err;
+  EXPECT_EQ(f.value, 0);
+}
