@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "BexoEval.h"
 #include "ReaderRun.h"
 #include "TestPaths.h"
 
@@ -385,6 +386,9 @@ TEST(BexoReader, RandomNonPrenexFilesAgreeWithTheBlockTree) {
     w.text += "QBF\n";
     std::vector<int> val(static_cast<size_t>(g.count()) + 1, 0);
     bool expected = evaluate(*top, val);
+    BexoEvalResult check = evalBexo(w.text);
+    ASSERT_TRUE(check.ok) << check.error << "\n" << w.text;
+    ASSERT_EQ(check.value, expected) << "seed " << seed << "\n" << w.text;
     ReadOutcome o = readBexo(w.text, true);
     ASSERT_TRUE(o.ok) << "seed " << seed << "\n" << w.text << o.err;
     ASSERT_TRUE(o.solved) << "seed " << seed;
