@@ -82,6 +82,20 @@ struct Rework {
   int fill;
   std::vector<int64_t> clsCnt, minU;
   std::vector<int> maxE;
+  // A clause counted anew during propagation keeps what makes the next count
+  // cheap: literals only ever become false, so the largest depth among its
+  // existential literals that are not false only falls, and so does the
+  // number of its universal literals at or below that depth.
+  struct Recount {
+    std::vector<std::pair<int, int> > ex;  // (depth, literal), deepest first
+    size_t exCur = 0;                      // ex before this are false
+    std::vector<int> ub;                   // universal block numbers, ascending
+    size_t ubLe = 0;                       // how many of ub are <= maxE
+  };
+  std::vector<int> recountOf;  // per clause: index into recounts, or -1
+  std::vector<Recount> recounts;
+  // Per clause: items before this are universal or false.
+  std::vector<int> firstCur;
 
   Rework(SubFmlas& f_, Wheres& pos_, Wheres& neg_, Qdepths& dep_, int V_, int64_t R_, int T_)
       : f(f_), pos(pos_), neg(neg_), dep(dep_), V(V_), R(R_), T(T_), clsStart(T_ + 1),
@@ -114,6 +128,36 @@ void setCnts(Rework& s, int k) {
   }
   s.clsCnt[k] = cnt;
   s.minU[k] = mU;
+  s.maxE[k] = mE;
+}
+
+// setCnts again for a clause during propagation, with the same results,
+// in time proportional to what has changed since the last count.
+void recount(Rework& s, int k) {
+  if (s.recountOf[k] < 0) {
+    s.recountOf[k] = static_cast<int>(s.recounts.size());
+    s.recounts.emplace_back();
+    Rework::Recount& rc = s.recounts.back();
+    const SubFmla& c = s.f[k];
+    int n = c[1];
+    for (int i = 2; i < n + 2; ++i) {
+      int d = s.dep[mag(c[i])];
+      if (d < 0) rc.ub.push_back(-d);
+      else rc.ex.emplace_back(d, c[i]);
+    }
+    std::sort(rc.ex.begin(), rc.ex.end(),
+              [](const std::pair<int, int>& a, const std::pair<int, int>& b) {
+                return a.first > b.first;
+              });
+    std::sort(rc.ub.begin(), rc.ub.end());
+    rc.ubLe = rc.ub.size();
+  }
+  Rework::Recount& rc = s.recounts[s.recountOf[k]];
+  while (rc.exCur < rc.ex.size() && s.isFalse(rc.ex[rc.exCur].second)) ++rc.exCur;
+  int mE = rc.exCur < rc.ex.size() ? rc.ex[rc.exCur].first : 0;
+  while (rc.ubLe > 0 && rc.ub[rc.ubLe - 1] > mE) --rc.ubLe;
+  s.clsCnt[k] = int64_t(s.f[k][1]) - static_cast<int64_t>(rc.ub.size() - rc.ubLe);
+  s.minU[k] = rc.ub.empty() ? s.R + 1 : rc.ub[0];
   s.maxE[k] = mE;
 }
 
@@ -156,16 +200,14 @@ int updateOpps(Rework& s, const Where& w, int var) {
     int k = w[i];
     if (s.clsCnt[k] > s.R) continue;
     --s.clsCnt[k];
-    if (s.maxE[k] <= d && s.minU[k] < d) setCnts(s, k);
+    if (s.maxE[k] <= d && s.minU[k] < d) recount(s, k);
     if (s.clsCnt[k] == 1) {
+      // The first existential literal in item order that is not false.
       const SubFmla& c = s.f[k];
       int m = c[1];
-      for (int j = 2; j < m + 2; ++j) {
-        int lit = c[j];
-        if (s.dep[mag(lit)] < 0 || s.isFalse(lit)) continue;
-        if (s.vals[mag(lit)] == 0) assign(s, lit);
-        break;
-      }
+      int& j = s.firstCur[k];
+      while (j < m + 2 && (s.dep[mag(c[j])] < 0 || s.isFalse(c[j]))) ++j;
+      if (j < m + 2 && s.vals[mag(c[j])] == 0) assign(s, c[j]);
     }
   }
   return s.fill;
@@ -280,6 +322,8 @@ int QdToBexo::reworkImpl(SubFmlas& fmlas, int top, int numVars, int64_t realVars
   s.clsCnt.assign(nr, 0);
   s.minU.assign(nr, 0);
   s.maxE.assign(nr, 0);
+  s.recountOf.assign(nr, -1);
+  s.firstCur.assign(nr, 2);
   for (int v = 1; v <= V; ++v) {
     s.posCnt[v] = posWheres[v][1];
     s.negCnt[v] = negWheres[v][1];

@@ -470,6 +470,24 @@ TEST(QdToBexoSize, HugeProblemLineWithAFewVariables) {
                      "ERROR:  parse_qdimacs failed\n");
 }
 
+// One long clause with a universal literal outside, whose existential
+// literals units make false one by one: each makes the clause be counted
+// again, which must not cost its whole length each time.
+TEST(QdToBexoSize, LongClauseFalsifiedLiteralByLiteral) {
+  const int n = 100000;
+  std::string q = "p cnf " + std::to_string(n + 1) + " " + std::to_string(n + 1) + "\na 1 0\ne";
+  for (int v = 2; v <= n + 1; ++v) q += " " + std::to_string(v);
+  q += " 0\n1";
+  for (int v = 2; v <= n + 1; ++v) q += " " + std::to_string(v);
+  q += " 0\n";
+  for (int v = 2; v <= n + 1; ++v) q += "-" + std::to_string(v) + " 0\n";
+  auto t0 = std::chrono::steady_clock::now();
+  Conversion c = convert(q, 3);
+  double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  ASSERT_TRUE(c.ok) << c.err;
+  EXPECT_LT(secs, 10.0);
+}
+
 TEST(QdToBexoSize, AMillionClausesConvertInLinearTime) {
   const int V = 300000, C = 1000000;
   std::string q = "p cnf " + std::to_string(V) + " " + std::to_string(C) + "\na";
