@@ -49,11 +49,13 @@ std::optional<int> openBlock(const Matrix& m, std::ostream& out) {
     }
     case Matrix::Kind::Lit:
       out << "d\n";
+      // A negative literal's number stands on the second line.
+      if (!m.positive) out << '\n';
       if (isUnboundNumber(m.number)) return m.number;
       if (m.positive) {
         out << m.number << "\n\n";
       } else {
-        out << '\n' << m.number << '\n';
+        out << m.number << '\n';
       }
       return std::nullopt;
     // The reader has no constant line: true is the empty conjunction, false

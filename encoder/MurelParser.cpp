@@ -69,45 +69,47 @@ class Reader {
     return ok;
   }
 
-  // The binary operators group to the right; their chains are read in a loop
-  // and folded afterwards, so a long chain costs no stack.
-  template <class Operand, class Combine>
-  bool rightChain(FormulaPtr& out, const char* op1, const char* op2, Operand operand,
-                  Combine combine) {
-    if (!(this->*operand)(out)) return false;
-    std::vector<FormulaPtr> rest;
+  // A disjunction: operands joined by "=", "&"/"*" and "|"/"+", from the
+  // tightest to the loosest, each grouping to the right.  The chain is read
+  // in one loop (after every operand the operators are tried in that order,
+  // as nested rules per level would try them) and then folded by
+  // precedence, so neither a long chain nor the levels cost stack.
+  bool disjunction(FormulaPtr& out) {
+    std::vector<FormulaPtr> values(1);
+    if (!negation(values[0])) return false;
+    std::vector<int> pending;  // operator strengths: 3 "=", 2 "&", 1 "|"
+    auto reduce = [&] {
+      const int op = pending.back();
+      pending.pop_back();
+      FormulaPtr z = std::move(values.back());
+      values.pop_back();
+      FormulaPtr x = std::move(values.back());
+      if (op == 1) {
+        values.back() = Formula::Or(x, z);
+      } else if (op == 2) {
+        values.back() = Formula::And(x, z);
+      } else {
+        values.back() = Formula::And(Formula::Or(Formula::Not(x), z), Formula::Or(x, Formula::Not(z)));
+      }
+    };
     const bool ok = many(in_, [&] {
-      if (!choice(in_, [&] { return tok_.reservedOp(in_, op1); },
-                  [&] { return op2 != nullptr && tok_.reservedOp(in_, op2); })) {
+      int op = 0;
+      if (!choice(in_, [&] { op = 3; return tok_.reservedOp(in_, "="); },
+                  [&] { op = 2; return tok_.reservedOp(in_, "&"); },
+                  [&] { op = 2; return tok_.reservedOp(in_, "*"); },
+                  [&] { op = 1; return tok_.reservedOp(in_, "|"); },
+                  [&] { op = 1; return tok_.reservedOp(in_, "+"); })) {
         return false;
       }
-      rest.emplace_back();
-      return (this->*operand)(rest.back());
+      while (!pending.empty() && pending.back() > op) reduce();
+      pending.push_back(op);
+      values.emplace_back();
+      return negation(values.back());
     });
     if (!ok) return false;
-    if (rest.empty()) return true;
-    FormulaPtr acc = std::move(rest.back());
-    for (size_t i = rest.size() - 1; i-- > 0;) acc = combine(rest[i], acc);
-    out = combine(out, acc);
+    while (!pending.empty()) reduce();
+    out = std::move(values.back());
     return true;
-  }
-
-  bool disjunction(FormulaPtr& out) {
-    return rightChain(out, "|", "+", &Reader::conjunction,
-                      [](const FormulaPtr& x, const FormulaPtr& y) { return Formula::Or(x, y); });
-  }
-
-  bool conjunction(FormulaPtr& out) {
-    return rightChain(out, "&", "*", &Reader::equivalence,
-                      [](const FormulaPtr& x, const FormulaPtr& y) { return Formula::And(x, y); });
-  }
-
-  bool equivalence(FormulaPtr& out) {
-    return rightChain(out, "=", nullptr, &Reader::negation,
-                      [](const FormulaPtr& x, const FormulaPtr& z) {
-                        return Formula::And(Formula::Or(Formula::Not(x), z),
-                                            Formula::Or(x, Formula::Not(z)));
-                      });
   }
 
   bool negation(FormulaPtr& out) {

@@ -78,7 +78,9 @@ const FailureCase kFailures[] = {
     // An unbound variable fails where its literal line is due; what comes
     // before that line stays written.
     {"y\n", "QBF\n1\nd\n", "encoder: variable y is not bound by any quantifier\n"},
-    {"!y\n", "QBF\n1\nd\n", "encoder: variable y is not bound by any quantifier\n"},
+    {"!y\n", "QBF\n1\nd\n\n", "encoder: variable y is not bound by any quantifier\n"},
+    {"exists[x](!y)", "QBF\n2\nq\ne 2\nd\n\n",
+     "encoder: variable y is not bound by any quantifier\n"},
     {"exists[x](x & !y)", "QBF\n2\nq\ne 2\nc\n 2\n",
      "encoder: variable y is not bound by any quantifier\n"},
     {"exists[x](x | y | z)", "QBF\n2\nq\ne 2\nd\n",
