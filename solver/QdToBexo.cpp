@@ -1,5 +1,7 @@
 #include "QdToBexo.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cassert>
 #include <climits>
@@ -386,8 +388,11 @@ QdToBexo::~QdToBexo() {
 
 bool QdToBexo::init(const char* fileName) {
   std::ifstream in;
-  if (fileName != nullptr) in.open(fileName, std::ios::in | std::ios::binary);
-  if (fileName == nullptr || !in.is_open()) {
+  struct stat st;
+  // A directory opens like an empty file; it is a file that cannot be read.
+  bool readable = fileName != nullptr && !(stat(fileName, &st) == 0 && S_ISDIR(st.st_mode));
+  if (readable) in.open(fileName, std::ios::in | std::ios::binary);
+  if (!readable || !in.is_open()) {
     error(" can't open Qdimacs file");
     return false;
   }

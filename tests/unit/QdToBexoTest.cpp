@@ -11,6 +11,7 @@
 #include "Common.h"
 #include "QdimacsGen.h"
 #include "QdToBexo.h"
+#include "ReaderRun.h"
 
 namespace {
 
@@ -124,6 +125,10 @@ TEST(QdToBexo, FileThatCannotBeOpened) {
   QdToBexo qd;
   testing::internal::CaptureStderr();
   EXPECT_FALSE(qd.init("/nonexistent/dir/file.qdimacs"));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "ERROR:  can't open Qdimacs file\n");
+  QdToBexo dir;
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(dir.init(testing::TempDir().c_str()));
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "ERROR:  can't open Qdimacs file\n");
   QdToBexo none;
   testing::internal::CaptureStderr();
@@ -563,6 +568,51 @@ TEST(BexoEval, NestedBlocksAndRejections) {
       EXPECT_EQ(r.value, ec.expected == 1) << ec.name;
     }
   }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The whole library on converted files: the dispatcher, the converter, the
+// bexo reader with its tree pre-solver and the search must reach depqbf's
+// verdict, restructured (format 2) and naive (format 4) alike.
+
+namespace {
+
+TEST(QdimacsSolveDifferential, LibraryAgreesWithDepqbf) {
+  if (!depqbfAvailable()) GTEST_SKIP() << "depqbf is not installed";
+  const int kSeeds = 3000;
+  const std::string path = testing::TempDir() + "qdimacs_solve_differential.qdimacs";
+  QdimacsGenOptions odd, factorable, larger;
+  factorable.minClauseLen = 3;
+  factorable.unitClause = 3;
+  factorable.emptyClause = 0;
+  larger.minVars = 10;
+  larger.maxVars = 24;
+  larger.minClauseLen = 3;
+  larger.unitClause = 4;
+  larger.emptyClause = 2;
+  const QdimacsGenOptions* kinds[] = {&odd, &factorable, &larger};
+  for (int seed = 1; seed <= kSeeds; ++seed) {
+    std::string q = generateQdimacs(100000 + seed, *kinds[seed % 3]);
+    int expected = depqbfVerdict(q);
+    ASSERT_NE(expected, -1) << "depqbf gave no verdict on seed " << seed << "\n" << q;
+    {
+      std::ofstream f(path, std::ios::binary);
+      f << q;
+    }
+    for (int format : {2, 4}) {
+      ReadOptions opt;
+      opt.solve = true;
+      ReadOutcome r = readFile(format, path.c_str(), opt);
+      ASSERT_TRUE(r.ok && r.solved) << "seed " << seed << " format " << format << ": " << r.err
+                                    << "\n" << q;
+      EXPECT_EQ(r.verdict ? 10 : 20, expected)
+          << "seed " << seed << " format " << format << "\n" << q << "\n"
+          << convert(q, format).text;
+    }
+  }
+  std::remove(path.c_str());
 }
 
 }  // namespace
