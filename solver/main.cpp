@@ -1,22 +1,123 @@
-// The solver program: the command line, then one run.
+// The solver program: the command line, then one run from reading to verdict.
+#include <fstream>
+#include <iostream>
+#include <memory>
+
+#include "Circuit.h"
 #include "CommandLine.h"
 #include "Common.h"
 #include "NodeFactory.h"
+#include "Parser.h"
+#include "Solver.h"
 
 namespace {
 
-// The run of one solve after a valid command line.
-int run(const RunState& state) {
-  Common::start_time = Common::processorTicks();
-  Common::timeout = static_cast<uint32_t>(state.time_limit);
+const int STATUS_TRUE = 10;
+const int STATUS_FALSE = 20;
+const int STATUS_TIME_OUT = 30;
+const int STATUS_PRINTED = 0;
+const int STATUS_INPUT_ERROR = 255;
+
+// Seconds of processor time since `from`, in the stream's default form.
+double secondsSince(int64_t from) {
+  return static_cast<double>(Common::processorTicks() - from) / 1000000;
+}
+
+// The steps between creating the node memory and the report. Returns the exit
+// status of a run that ends early, or -1 with the verdict in `verdict`.
+// Lets the time-out object pass to the caller.
+int readAndSolve(const RunState& state, Circuit& circuit, bool& verdict) {
   initNodeFactory();
   if (state.test) {
     error("the propagation testing mode is not available");
-    return 1;
+    return COMMAND_LINE_ERROR;
   }
-  // Reading, preprocessing, solving and the report come here.
-  error("solving is not available yet");
-  return 255;
+
+  // The reader gets no name when none was given, and fails as for a file
+  // that cannot be opened.
+  std::string name = state.has_file_name ? state.file_name : std::string();
+  bool printedOnly = false;
+  if (!parse(state.has_file_name ? &name[0] : nullptr, circuit, &printedOnly))
+    return STATUS_INPUT_ERROR;
+  if (printedOnly) {
+    std::cout.flush();
+    return STATUS_PRINTED;
+  }
+  Common::checkTime();
+  if (!silent) std::cerr << "parse time: " << secondsSince(Common::start_time) << '\n';
+
+  int64_t step_start = Common::processorTicks();
+  if (Common::value == 3) circuit.preprocess();
+  Common::checkTime();
+  if (!silent) std::cerr << "preprocess time: " << secondsSince(step_start) << '\n';
+
+  if ((state.iscas || Common::do_proof) && Common::value == 3) {
+    {
+      std::ofstream out;
+      if (state.has_output_name) out.open(state.output_name, std::ios::out | std::ios::trunc);
+      if (!out.is_open()) {
+        error(" can't open ISCAS file");
+        return STATUS_INPUT_ERROR;
+      }
+      circuit.printIscas(out);
+      out.close();
+      if (out.fail()) {
+        error(" can't write ISCAS file");
+        return STATUS_INPUT_ERROR;
+      }
+    }
+    if (state.iscas) return STATUS_PRINTED;
+    Common::proof_file.open(state.proof_name, std::ios::out | std::ios::trunc);
+    if (!Common::proof_file.is_open()) {
+      error(" can't open proof file");
+      return STATUS_INPUT_ERROR;
+    }
+  }
+
+  std::unique_ptr<Solver> solver(new Solver(&circuit, verbose));
+  step_start = Common::processorTicks();
+  if (Common::value == 3) {
+    verdict = solver->solve();
+  } else {
+    if (!silent) std::cerr << "Solved by preprocessing\n";
+    verdict = Common::value == 1;
+  }
+  if (!silent) {
+    std::cerr << "solve time: " << secondsSince(step_start) << '\n';
+    std::cerr << (verdict ? "solution found" : "no solution found") << '\n';
+    solver->printStats();
+  }
+  return -1;
+}
+
+int run(const RunState& state) {
+  Circuit circuit;
+  Common::start_time = Common::processorTicks();
+  Common::timeout = static_cast<uint32_t>(state.time_limit);
+
+  bool verdict = false;
+  bool timed_out = false;
+  try {
+    int early = readAndSolve(state, circuit, verdict);
+    // Early ends leave the node memory to the end of the process.
+    if (early >= 0) return early;
+  } catch (int) {
+    if (!silent) std::cerr << "time out\n";
+    timed_out = true;
+  }
+
+  if (Common::do_proof && Common::proof_file.is_open()) {
+    Common::proof_file.close();
+    if (Common::proof_file.fail()) {
+      // A trace cut short must not pass for a complete one.
+      error(" can't write proof file");
+      deleteAllNodes();
+      return STATUS_INPUT_ERROR;
+    }
+  }
+  deleteAllNodes();
+  if (timed_out) return STATUS_TIME_OUT;
+  return verdict ? STATUS_TRUE : STATUS_FALSE;
 }
 
 }  // namespace
