@@ -1,0 +1,43 @@
+// QDIMACS files through both conversions that are solved (format 4, as read,
+// and 2, restructured), each read on by the bexo reader, preprocessed, written
+// and searched with a bound; the two must agree with each other and with the
+// brute-force evaluator of the naive text.
+#include <cstddef>
+#include <cstdint>
+#include <sstream>
+#include <string>
+
+#include "Common.h"
+#include "FuzzSupport.h"
+#include "Parser.h"
+#include "QdToBexo.h"
+
+namespace {
+RunResult readQdimacs(const std::string& text, int format, const RunSettings& settings,
+                      std::string& bexoText) {
+  return boundedRun(settings, [&](Circuit& circuit) {
+    Common::bexo = format;
+    std::istringstream in(text);
+    QdToBexo converter;
+    if (!converter.init(in)) return false;
+    bexoText = converter.bexoText.str();
+    return parse_bexo1(converter.bexoText, circuit);
+  });
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  silenceStreams();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string text(reinterpret_cast<const char*>(data), size);
+  RunSettings settings = settingsFor(data, size);
+  std::string naiveText, reworkedText;
+  RunResult naive = readQdimacs(text, 4, settings, naiveText);
+  expectTruthOf(naiveText, naive, "QDIMACS, format 4");
+  RunResult reworked = readQdimacs(text, 2, settings, reworkedText);
+  expectSameVerdict(naive, reworked, "QDIMACS, formats 4 and 2");
+  return 0;
+}
