@@ -267,7 +267,13 @@ class Generator {
         }
         b->lines.push_back({chance(50) ? 'a' : 'e', vars});
       }
-      b->kids.push_back(gen(depth + 1, scope));
+      // The scope is sometimes a function that also stands elsewhere, or its
+      // negation: a group whose scope ignores its own variables.
+      const Shared* s = chance(25) ? pickShared(scope) : nullptr;
+      if (s != nullptr)
+        b->kids.push_back(chance(50) ? s->block : dual(s->block));
+      else
+        b->kids.push_back(gen(depth + 1, scope));
       return b;
     }
     b->kind = chance(50) ? 'c' : 'd';
@@ -277,16 +283,9 @@ class Generator {
       b->lits.push_back(chance(50) ? v : -v);
     }
     int kids = depth >= 5 ? 0 : pick(depth < 2 ? 4 : 3);
-    std::set<int> inScope(scope.begin(), scope.end());
     for (int i = 0; i < kids; ++i) {
-      std::vector<const Shared*> usable;
-      for (const Shared& s : shared) {
-        bool ok = true;
-        for (int v : s.vars) ok = ok && inScope.count(v);
-        if (ok) usable.push_back(&s);
-      }
-      if (!usable.empty() && chance(35)) {
-        const Shared* s = usable[pick(static_cast<int>(usable.size()))];
+      const Shared* s = chance(35) ? pickShared(scope) : nullptr;
+      if (s != nullptr) {
         b->kids.push_back(chance(50) ? s->block : dual(s->block));
       } else {
         b->kids.push_back(gen(depth + 1, scope));
@@ -295,6 +294,19 @@ class Generator {
     std::set<int> used;
     if (quantifierFree(b, used)) shared.push_back({b, used});
     return b;
+  }
+
+  // A remembered block whose variables are all in scope, or null.
+  const Shared* pickShared(const std::vector<int>& scope) {
+    std::set<int> inScope(scope.begin(), scope.end());
+    std::vector<const Shared*> usable;
+    for (const Shared& s : shared) {
+      bool ok = true;
+      for (int v : s.vars) ok = ok && inScope.count(v);
+      if (ok) usable.push_back(&s);
+    }
+    if (usable.empty()) return nullptr;
+    return usable[pick(static_cast<int>(usable.size()))];
   }
 
   static bool quantifierFree(const GenPtr& b, std::set<int>& used) {
@@ -377,7 +389,7 @@ class Writer {
 
 TEST(BexoReader, RandomNonPrenexFilesAgreeWithTheBlockTree) {
   int decided = 0, searched = 0;
-  for (unsigned seed = 1; seed <= 4000; ++seed) {
+  for (unsigned seed = 1; seed <= 10000; ++seed) {
     Generator g(seed);
     GenPtr top = g.top();
     Writer w(seed * 7919u);
@@ -396,8 +408,8 @@ TEST(BexoReader, RandomNonPrenexFilesAgreeWithTheBlockTree) {
     (o.value == 3 ? searched : decided)++;
   }
   // Both roads are taken often.
-  EXPECT_GT(decided, 400);
-  EXPECT_GT(searched, 400);
+  EXPECT_GT(decided, 1000);
+  EXPECT_GT(searched, 1000);
 }
 
 TEST(BexoReader, DispatcherReadsBexoFiles) {
