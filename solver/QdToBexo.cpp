@@ -635,7 +635,7 @@ bool QdToBexo::convert(std::istream& in) {
   // restructuring and the writer rely on.
   int64_t numbersRead = numLits + static_cast<int64_t>(qVars.size());
   int V;
-  if (maxMentioned <= 4 * numbersRead + (int64_t(1) << 20)) {
+  if (maxMentioned <= 2 * numbersRead + (int64_t(1) << 16)) {
     V = maxMentioned;
   } else {
     std::vector<int> vars;
