@@ -64,6 +64,11 @@ Circuit::~Circuit() {
 // Building
 // ---------------------------------------------------------------------------
 
+DagNode* Circuit::lookup(const std::string& name) const {
+  auto in_map = name_map.find(name);
+  return in_map == name_map.end() ? nullptr : in_map->second;
+}
+
 DagNode* Circuit::makeInput(const std::string& name) {
   std::string n = name;
   LeafNode* leaf = createLeafNode(n, this);
@@ -74,7 +79,7 @@ DagNode* Circuit::makeInput(const std::string& name) {
 
 void Circuit::addInputs(std::vector<std::string>& names) {
   for (const std::string& n : names)
-    if (name_map.find(n) == name_map.end()) makeInput(n);
+    if (lookup(n) == nullptr) makeInput(n);
 }
 
 void Circuit::addQuantifier(std::vector<std::string>& names, int kind) {
@@ -87,8 +92,8 @@ void Circuit::addQuantifier(std::vector<std::string>& names, int kind) {
   QuantifierBlock* q = quantifiers.back();
   const int k = static_cast<int>(quantifiers.size());
   for (const std::string& n : names) {
-    auto it = name_map.find(n);
-    DagNode* node = it != name_map.end() ? it->second : makeInput(n);
+    DagNode* node = lookup(n);
+    if (node == nullptr) node = makeInput(n);
     q->vars.push_back(node);
     q->num_vars++;
     node->setQuantifier(kind, k);
@@ -113,22 +118,22 @@ bool Circuit::finalize() {
     return false;
   }
   if (outputs.size() == 1) {
-    auto it = name_map.find(outputs[0]);
-    if (it == name_map.end()) {
+    root_node = lookup(outputs[0]);
+    if (root_node == nullptr) {
       error(("the output " + outputs[0] + " names no node").c_str());
       return false;
     }
-    root_node = it->second;
   } else {
     std::string name = "Root";
-    while (name_map.find(name) != name_map.end()) name += "0";
+    while (lookup(name) != nullptr) name += "0";
     DagNode* root = createGate(2, name, this);
     root->setDummyChildren(outputs);
     name_map.emplace(name, root);
     root_node = root;
   }
   outputs.clear();
-  if (!buildDag()) return false;
+  const bool linked = buildDag();
+  if (!linked) return false;
   if (!checkLinked()) return false;
   root_node->setBlockNum(true, false);
   level_allocator = nullptr;
@@ -157,13 +162,12 @@ bool Circuit::buildDag() {
     std::vector<std::string>& names = *f.node->childNames;
     if (f.next < names.size()) {
       const std::string& child_name = names[f.next];
-      auto it = name_map.find(child_name);
-      if (it == name_map.end()) {
+      DagNode* child = lookup(child_name);
+      if (child == nullptr) {
         std::cerr << "Can't find the child " << child_name << "\n";
         std::cerr.flush();
         return false;
       }
-      DagNode* child = it->second;
       if (child->childNames != nullptr) {
         if (child->scratch_mark == in_progress) {
           error(("the gate " + std::string(child->name) +
@@ -320,6 +324,14 @@ struct WalkFrame {
 };
 
 bool bySeq(const DagNode* a, const DagNode* b) { return a->seq < b->seq; }
+
+bool strictlyAscending(DagNode* const* begin, DagNode* const* end) {
+  // A node without children may have no array at all: no arithmetic on null.
+  if (end - begin < 2) return true;
+  for (DagNode* const* p = begin; p + 1 < end; p++)
+    if (p[0]->seq >= p[1]->seq) return false;
+  return true;
+}
 }  // namespace
 
 bool compareNodes(DagNode* a, DagNode* b) {
@@ -353,6 +365,7 @@ void Circuit::mergeNodes(DagNode* keep, DagNode* drop) {
 
 void Circuit::mergeCommonSubformulas(DagNode* start) {
   std::vector<WalkFrame> stack;
+  hash_buckets.reserve(allNodes().size());
   if (!visited.insert(start)) return;
   stack.push_back({start, 0});
   while (!stack.empty()) {
@@ -388,13 +401,22 @@ void Circuit::removeDupes(DagNode* start) {
   auto enter = [&](DagNode* n) {
     if (!visited.insert(n)) return;
     if (n->num_children > 0) {
-      std::vector<DagNode*>* kids = new std::vector<DagNode*>(n->children, n->children + n->num_children);
-      std::sort(kids->begin(), kids->end(), bySeq);
-      kids->erase(std::unique(kids->begin(), kids->end()), kids->end());
-      n->setChildren(kids);
+      if (strictlyAscending(n->children, n->children + n->num_children)) {
+        // Already the new list: relinking only lists the node once more in
+        // each child's parents.
+        for (int i = 0; i < n->num_children; i++) n->children[i]->parents.push_back(n);
+      } else {
+        std::vector<DagNode*>* kids =
+            new std::vector<DagNode*>(n->children, n->children + n->num_children);
+        std::sort(kids->begin(), kids->end(), bySeq);
+        kids->erase(std::unique(kids->begin(), kids->end()), kids->end());
+        n->setChildren(kids);
+      }
     }
-    std::sort(n->parents.begin(), n->parents.end(), bySeq);
-    n->parents.erase(std::unique(n->parents.begin(), n->parents.end()), n->parents.end());
+    if (!strictlyAscending(n->parents.data(), n->parents.data() + n->parents.size())) {
+      std::sort(n->parents.begin(), n->parents.end(), bySeq);
+      n->parents.erase(std::unique(n->parents.begin(), n->parents.end()), n->parents.end());
+    }
     if (n->num_children == 1 && (n->node_type == 2 || n->node_type == 3)) {
       DagNode* c = n->children[0];
       if (n == root_node) {
@@ -408,8 +430,10 @@ void Circuit::removeDupes(DagNode* start) {
               held = true;
             }
           }
-          assert(held);
-          c->parents.push_back(p);
+          // A gate in which an earlier pass already bypassed this node stays
+          // listed among its parents but no longer holds it (the node can be
+          // reached again through a parent that flattening had unlisted).
+          if (held) c->parents.push_back(p);
         }
       }
     }

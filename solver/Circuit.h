@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "DagNode.h"
+#include "LeafNode.h"
 
 class Allocator;
 class ComReason;
-class LeafNode;
 class Notifiable;
 class Reason;
 class UPstack;
@@ -106,7 +106,8 @@ class Circuit {
   DagNode* root_node;
   std::vector<LeafNode*> leaf_nodes;
   // Buckets of structural hashing, keyed by a hash of the kind and the
-  // children's identities; filled and emptied within one hashing pass.
+  // children's identities, each in the order its nodes were entered; filled
+  // and emptied within one hashing pass.
   std::unordered_map<uint64_t, std::vector<DagNode*>> hash_buckets;
   NodeMarkSet visited;
   UPstack* up_stack;
@@ -120,6 +121,7 @@ class Circuit {
   ComReason* com_reason;
 
  private:
+  DagNode* lookup(const std::string& name) const;
   bool buildDag();
   bool checkLinked();
   DagNode* makeInput(const std::string& name);

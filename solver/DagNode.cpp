@@ -295,7 +295,8 @@ void numberGate(DagNode* g, bool isRoot) {
   for (int i = 0; i < g->num_children; i++) m = std::max(m, g->children[i]->block_num);
   g->block_num = isRoot ? 1 : (m % 2 == 1 ? m : m + 1);
   g->universal = false;
-  std::stable_sort(g->children, g->children + g->num_children, bySeq);
+  if (!std::is_sorted(g->children, g->children + g->num_children, bySeq))
+    std::stable_sort(g->children, g->children + g->num_children, bySeq);
 }
 }  // namespace
 
