@@ -8,8 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <vector>
 
 #include "BexoCheck.h"
 #include "EncoderRun.h"
@@ -47,8 +49,9 @@ TEST(EncoderRoad, BexoTextHoldsTheFormulasValue) {
   EXPECT_LT(trueCount, static_cast<int>(seeds - seeds / 5));
 }
 
-// The solver's exit status on a bexo file, its output discarded.
-int runSolver(const std::string& file) {
+// Starts the solver on a bexo file with its output discarded; -1 when it
+// cannot be started.
+pid_t startSolver(const std::string& file) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
@@ -58,31 +61,48 @@ int runSolver(const std::string& file) {
   pid_t pid;
   const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
   posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return -1;
+  return spawned == 0 ? pid : -1;
+}
+
+int exitStatus(pid_t pid) {
   int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return -1;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 TEST(EncoderRoad, SolverDecidesLikeBruteForce) {
   char dir[] = "/tmp/encoder_road_XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
-  const std::string file = std::string(dir) + "/formula.bexo";
+  // Several solvers run at once, one file each.
+  constexpr size_t kParallel = 8;
+  std::vector<std::string> files;
+  for (size_t i = 0; i < kParallel; ++i) files.push_back(std::string(dir) + "/f" + std::to_string(i) + ".bexo");
   const uint64_t seeds = seedCount();
   int failures = 0;
-  for (uint64_t seed = 0; seed < seeds && failures < 5; ++seed) {
-    const GeneratedFormula g = generateMurel(seed);
-    const EncoderRun r = encode(g.text + "\n");
-    ASSERT_EQ(r.status, 0) << describe(seed, g, r.err);
-    {
-      std::ofstream out(file, std::ios::binary | std::ios::trunc);
-      out << r.out;
+  for (uint64_t first = 0; first < seeds && failures < 5; first += kParallel) {
+    std::vector<GeneratedFormula> batch;
+    std::vector<std::string> texts;
+    std::vector<pid_t> pids;
+    for (uint64_t seed = first; seed < std::min<uint64_t>(seeds, first + kParallel); ++seed) {
+      batch.push_back(generateMurel(seed));
+      const EncoderRun r = encode(batch.back().text + "\n");
+      ASSERT_EQ(r.status, 0) << describe(seed, batch.back(), r.err);
+      const std::string& file = files[texts.size()];
+      {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out << r.out;
+      }
+      texts.push_back(r.out);
+      pids.push_back(startSolver(file));
     }
-    const int status = runSolver(file);
-    EXPECT_EQ(status, g.value ? 10 : 20) << describe(seed, g, r.out);
-    failures += status != (g.value ? 10 : 20);
+    for (size_t i = 0; i < pids.size(); ++i) {
+      const int status = exitStatus(pids[i]);
+      const int expected = batch[i].value ? 10 : 20;
+      EXPECT_EQ(status, expected) << describe(first + i, batch[i], texts[i]);
+      failures += status != expected;
+    }
   }
-  std::remove(file.c_str());
+  for (const std::string& file : files) std::remove(file.c_str());
   rmdir(dir);
 }
 
