@@ -3,6 +3,7 @@
 // through the library against a brute-force evaluation of the block tree.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <random>
 #include <set>
@@ -11,6 +12,10 @@
 #include <vector>
 
 #include "BexoEval.h"
+#include "Circuit.h"
+#include "Common.h"
+#include "NodeFactory.h"
+#include "Parser.h"
 #include "ReaderRun.h"
 #include "TestPaths.h"
 
@@ -423,4 +428,64 @@ TEST(BexoReader, DispatcherReadsBexoFiles) {
   ReadOutcome f = readFile(1, (dir + "/bexo_decided_false.bexo").c_str(), opt);
   ASSERT_TRUE(f.ok) << f.err;
   EXPECT_EQ(f.value, 0);
+}
+
+TEST(BexoReader, DamagedFilesAreReadOrRejectedInOrder) {
+  int accepted = 0, rejected = 0;
+  for (unsigned seed = 1; seed <= 3000; ++seed) {
+    Generator g(seed);
+    GenPtr top = g.top();
+    Writer w(seed);
+    w.text = "QBF\n" + std::to_string(g.count()) + "\n";
+    w.block(*top);
+    std::mt19937 rng(seed);
+    const char alphabet[] = "qcdae/0123456789 \n\r\tQBFx-+";
+    int edits = 1 + static_cast<int>(rng() % 4);
+    for (int e = 0; e < edits && !w.text.empty(); ++e) {
+      size_t at = rng() % w.text.size();
+      switch (rng() % 3) {
+        case 0:
+          w.text.erase(at, 1 + rng() % 3);
+          break;
+        case 1:
+          w.text.insert(at, 1, alphabet[rng() % (sizeof alphabet - 1)]);
+          break;
+        default:
+          w.text[at] = alphabet[rng() % (sizeof alphabet - 1)];
+          break;
+      }
+    }
+    ReadOutcome o = readBexo(w.text, true);
+    if (o.ok) {
+      ++accepted;
+      EXPECT_TRUE(o.solved) << w.text;
+    } else {
+      ++rejected;
+      EXPECT_NE(o.err, "") << w.text;
+    }
+  }
+  EXPECT_GT(accepted, 100);
+  EXPECT_GT(rejected, 100);
+}
+
+TEST(BexoReader, TimeOutLeavesTheReaderWithTheTreeReleased) {
+  // The pre-solver's first check throws; the tree it read must not leak.
+  Common::timeout = 0;
+  Common::start_time = Common::processorTicks() - 5 * 1000000;
+  Common::value = 3;
+  initNodeFactory();
+  bool thrown = false;
+  {
+    Circuit circuit;
+    std::istringstream in("QBF 2\nq\ne 1 2\nc\n1\n\nd\n2\n1\n/d\n/c\n/q\n");
+    try {
+      parse_bexo1(in, circuit);
+    } catch (int e) {
+      thrown = e == -1;
+    }
+  }
+  deleteAllNodes();
+  Common::timeout = UINT32_MAX;
+  EXPECT_TRUE(thrown);
+  EXPECT_EQ(Common::value, 3);
 }

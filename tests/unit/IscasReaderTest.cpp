@@ -3,6 +3,7 @@
 // definition of a name, and the fixed messages of files that cannot be read.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "BexoEval.h"
@@ -187,4 +188,39 @@ TEST(InputDispatcher, ReadsEveryFormat) {
     ASSERT_TRUE(o.solved);
     EXPECT_TRUE(o.verdict);
   }
+}
+
+TEST(IscasReader, DamagedFilesAreReadOrRejectedInOrder) {
+  const std::string base = kUpper;
+  const char alphabet[] = "(),=# \nABCGHXYZ_andornotexistsforall";
+  int accepted = 0, rejected = 0;
+  for (unsigned seed = 1; seed <= 3000; ++seed) {
+    std::mt19937 rng(seed);
+    std::string text = base;
+    int edits = 1 + static_cast<int>(rng() % 4);
+    for (int e = 0; e < edits && !text.empty(); ++e) {
+      size_t at = rng() % text.size();
+      switch (rng() % 3) {
+        case 0:
+          text.erase(at, 1 + rng() % 3);
+          break;
+        case 1:
+          text.insert(at, 1, alphabet[rng() % (sizeof alphabet - 1)]);
+          break;
+        default:
+          text[at] = alphabet[rng() % (sizeof alphabet - 1)];
+          break;
+      }
+    }
+    ReadOutcome o = readIscas(text, true);
+    if (o.ok) {
+      ++accepted;
+      EXPECT_TRUE(o.solved) << text;
+    } else {
+      ++rejected;
+      EXPECT_NE(o.err, "") << text;
+    }
+  }
+  EXPECT_GT(accepted, 20);
+  EXPECT_GT(rejected, 100);
 }
