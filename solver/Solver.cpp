@@ -169,6 +169,9 @@ bool Solver::chooseNextLiteral(DagNode*& node, int& value) {
       DagNode* v = qb->vars[i];
       if (!v->isLeaf()) continue;
       LeafNode* leaf = static_cast<LeafNode*>(v);
+      // A variable that a later quantifier statement names again belongs to
+      // that later block only; deciding it here would break the prefix order.
+      if (leaf->block_num != 2 * (current_block + 1)) continue;
       if (!leaf->isDecision()) continue;
       int score = leaf->vsids[0] + leaf->vsids[1];
       if (score > best) {
