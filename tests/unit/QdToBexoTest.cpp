@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <climits>
@@ -137,7 +138,8 @@ TEST(QdToBexo, FileThatCannotBeOpened) {
 }
 
 TEST(QdToBexo, ReadsAFileByName) {
-  std::string path = testing::TempDir() + "qdtobexo_by_name.qdimacs";
+  std::string path =
+      testing::TempDir() + "qdtobexo_by_name_" + std::to_string(getpid()) + ".qdimacs";
   {
     std::ofstream f(path);
     f << "p cnf 2 1\na 1 0\n-1 2 0\n";
@@ -582,7 +584,9 @@ namespace {
 TEST(QdimacsSolveDifferential, LibraryAgreesWithDepqbf) {
   if (!depqbfAvailable()) GTEST_SKIP() << "depqbf is not installed";
   const int kSeeds = 3000;
-  const std::string path = testing::TempDir() + "qdimacs_solve_differential.qdimacs";
+  // Test runs of other build trees may share the temporary directory.
+  const std::string path =
+      testing::TempDir() + "qdimacs_solve_" + std::to_string(getpid()) + ".qdimacs";
   QdimacsGenOptions odd, factorable, larger;
   factorable.minClauseLen = 3;
   factorable.unitClause = 3;
