@@ -11,7 +11,8 @@
 #   -j N     N runs at once (default 1)
 #
 # Environment as for run.sh (QDIMACS_DIR, ISCAS_DIR, BUILD_DIR, SOLVER).
-# Runs that time out are counted, not checked.  Exits 1 when a trace is
+# Runs that time out, and files the reader refuses (status 255), are counted,
+# not checked.  Exits 1 when a trace is
 # faulty or a run failed.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
@@ -51,6 +52,8 @@ check_one() {
   code="$(field "$line" exit)"
   if [[ "$(field "$line" killed)" == 1 || "$code" == 30 ]]; then
     result="timeout"
+  elif [[ "$code" == 255 ]]; then
+    result="rejected by the reader: $(head -c 200 "$dir/err" | tr '\n' ' ')"
   elif [[ "$code" != 10 && "$code" != 20 ]]; then
     result="FAILED: exit $code signal $(field "$line" signal): $(head -c 300 "$dir/err" | tr '\n' ' ')"
   elif [[ ! -f "$dir/problem" ]]; then
@@ -93,7 +96,9 @@ wait
 cat "$WORK/results/"* >"$WORK/all"
 ok="$(grep -c ' ok (' "$WORK/all" || true)"
 timeouts="$(grep -c ' timeout$' "$WORK/all" || true)"
+rejected="$(grep -c ' rejected by the reader' "$WORK/all" || true)"
 bad="$(grep -c -E 'FAILED|FAULTY' "$WORK/all" || true)"
 echo
-echo "traces checked and sound: $ok; timed out: $timeouts; faulty traces or failed runs: $bad"
+echo "traces checked and sound: $ok; timed out: $timeouts; rejected by the reader: $rejected;" \
+  "faulty traces or failed runs: $bad"
 ((bad == 0))

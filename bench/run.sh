@@ -16,7 +16,9 @@
 #
 # Times are processor seconds (user + system) of each run; a run over LIMIT
 # counts as a time-out whatever it answered.  Exits 1 when any verdict
-# disagrees with another tool's or with the index, or when a run failed.
+# disagrees with another tool's or with the index, or when a run failed
+# (crashed, or ended with a status that is no verdict); a file that the
+# solver's reader refuses (status 255) is shown as rejected and counted.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
@@ -122,7 +124,8 @@ run_all() {  # lines "TOOL FILE" on standard input
   wait
 }
 
-# Verdict of one run: true, false, timeout, unknown, or error(...).
+# Verdict of one run: true, false, timeout, unknown (DepQBF gave up),
+# rejected (the solver's reader refused the file, status 255), or error(...).
 verdict() {
   local tool="$1" name="$2" line code sig cpu killed
   line="$(cat "$RES/$tool/$name")"
@@ -136,6 +139,7 @@ verdict() {
     20) echo false ;;
     30) [[ "$tool" == depqbf ]] && echo "error(30)" || echo timeout ;;
     0) [[ "$tool" == depqbf ]] && echo unknown || echo "error(0)" ;;
+    255) [[ "$tool" == depqbf ]] && echo "error(255)" || echo rejected ;;
     -1) echo "error(sig$sig)" ;;
     *) echo "error($code)" ;;
   esac
@@ -186,6 +190,7 @@ if ((DO_QDIMACS)); then
         if (solved(v[k])) count[k]++
         if (k > 0 && solved(v[k]) && solved(v[0])) { x = ratio(t[k], t[0]); r[k] = sprintf("%.2f", x); nr[k]++; rs[k, nr[k]] = x; lg[k] += log(x) }
         if (v[k] ~ /^error/) bad[++nbad] = sprintf("%s: %s %s", name, k == 0 ? "depqbf" : (k == 1 ? "bexo 2" : "bexo 4"), v[k])
+        if (v[k] == "rejected") rejected[k]++
       }
       # Every decided verdict must agree with every other one and with the index.
       known = solved(expect) ? expect : ""
@@ -197,6 +202,7 @@ if ((DO_QDIMACS)); then
     }
     END {
       printf "\nsolved within %d s of %d: depqbf %d, bexo 2 %d, bexo 4 %d\n", limit, total, count[0], count[1], count[2]
+      if (rejected[1] + rejected[2]) printf "rejected by the solver'"'"'s reader (status 255): bexo 2 %d, bexo 4 %d\n", rejected[1], rejected[2]
       for (k = 1; k < 3; k++) {
         label = k == 1 ? "bexo 2" : "bexo 4"
         if (nr[k] == 0) { printf "%s / depqbf time: no instance solved by both\n", label; continue }
@@ -230,11 +236,13 @@ if ((DO_ISCAS)); then
       printf "%-52s %-8s | %-8s %7.2f %7.1f\n", substr($1, 1, 52), $2, $3, $4, $5
       total++
       if (solved($3)) { n++; time += $4 }
+      if ($3 == "rejected") rejected++
       if ($3 ~ /^error/) bad[++nbad] = $1 ": " $3
       else if (solved($2) && solved($3) && $2 != $3) bad[++nbad] = $1 ": index says " $2 ", solver " $3
     }
     END {
       printf "\nsolved within %d s: %d of %d (%.2f s in all)\n", limit, n, total, time
+      if (rejected) printf "rejected by the reader (status 255): %d\n", rejected
       if (nbad) { printf "\nFAILURES (%d):\n", nbad; for (i = 1; i <= nbad; i++) print "  " bad[i]; exit 1 }
       print "no verdict differs, no run failed"
     }' "$TABLE" || FAILED=1

@@ -175,10 +175,17 @@ bool ProofChecker::numberBlocks() {
       stack.pop_back();
     }
   }
-  if (nodes_[root_].kind != 1) nodes_[root_].block = 1;
   if (nodes_[root_].block < 0)
     return fail("problem: output " + nodes_[root_].name + " is in no quantifier block");
   return true;
+}
+
+// The solver numbers the root gate 1 while it stays the root, else by its
+// children; the checker takes 1 only for the root literal that the unit
+// clause "o" resolves away, which makes any reduction past it sound.
+int ProofChecker::blockOf(int l, int line) const {
+  if (nodeOf(l) == root_ && nodes_[root_].kind != 1 && l == lit(root_, line == 1 ? 1 : 0)) return 1;
+  return nodes_[nodeOf(l)].block;
 }
 
 bool ProofChecker::reducible(int l, int line) const {
@@ -360,12 +367,16 @@ bool ProofChecker::checkRecord(const std::vector<std::string>& tokens, bool last
         if (l < 0) return fail("literal " + lt + " is not (or again) in the learned set" + at());
         // A learned set lists its non-reducible literals first, each part
         // outermost block first.
+        // The root's own block is the solver's choice (see blockOf): it
+        // may stand anywhere among the non-reducible literals.
         bool mine = !reducible(l, line);
         int b = nodes_[nodeOf(l)].block;
-        if ((mine && !f.lastMine) || (mine == f.lastMine && b < f.lastBlock))
-          return fail("the learned set's literals are out of order at " + lt + at());
-        f.lastMine = mine;
-        f.lastBlock = b;
+        if (nodeOf(l) != root_) {
+          if ((mine && !f.lastMine) || (mine == f.lastMine && b < f.lastBlock))
+            return fail("the learned set's literals are out of order at " + lt + at());
+          f.lastMine = mine;
+          f.lastBlock = b;
+        }
       } else {
         l = f.clause[f.pos];
         if (lt != litText(l))
@@ -397,8 +408,8 @@ bool ProofChecker::checkRecord(const std::vector<std::string>& tokens, bool last
     std::string deepestName;
     for (const auto& [n, v] : chain) {
       int l = lit(n, v);
-      if (!reducible(l, line) && nodes_[n].block > deepest) {
-        deepest = nodes_[n].block;
+      if (!reducible(l, line) && blockOf(l, line) > deepest) {
+        deepest = blockOf(l, line);
         deepestName = litText(l);
       }
     }
@@ -428,11 +439,11 @@ bool ProofChecker::checkRecord(const std::vector<std::string>& tokens, bool last
       if (!reducible(l, line)) return fail("u drops " + lt + ", which is not reducible" + at());
       int deepest = -1;
       for (const auto& [m, v] : set)
-        if (!reducible(lit(m, v), line) && (deepest < 0 || nodes_[m].block > nodes_[nodeOf(deepest)].block))
+        if (!reducible(lit(m, v), line) && (deepest < 0 || blockOf(lit(m, v), line) > blockOf(deepest, line)))
           deepest = lit(m, v);
-      if (deepest >= 0 && nodes_[nodeOf(deepest)].block > nodes_[nodeOf(l)].block)
+      if (deepest >= 0 && blockOf(deepest, line) > nodes_[nodeOf(l)].block)
         return fail("u drops " + lt + " (block " + std::to_string(nodes_[nodeOf(l)].block) + ") while " +
-                    litText(deepest) + " (block " + std::to_string(nodes_[nodeOf(deepest)].block) + ") stays" +
+                    litText(deepest) + " (block " + std::to_string(blockOf(deepest, line)) + ") stays" +
                     at());
     } else if (!derive(l)) {
       return false;

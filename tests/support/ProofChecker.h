@@ -3,8 +3,9 @@
 // The problem file is the circuit in ISCAS form; the checker reads it on its
 // own (it shares no code with the solver), numbers the quantifier blocks the
 // way the solver does (inputs of the k-th block 2k, a gate the smallest odd
-// number not below its children's largest, a root gate 1) and recomputes every
-// gate clause from it.  The proof is then replayed record by record:
+// number not below its children's largest; the root gate's literal that the
+// unit clause "o" resolves counts as block 1) and recomputes every gate clause
+// from it.  The proof is then replayed record by record:
 //   - every derivation lists exactly the literals of the clause it names, in
 //     order ("o" the root's unit clause, "gate-NAME-k" a gate clause, "c-N"
 //     the learned set of record id N, on the same line);
@@ -71,6 +72,7 @@ class ProofChecker {
   bool fail(const std::string& message);
   bool numberBlocks();
   bool reducible(int l, int line) const;
+  int blockOf(int l, int line) const;
   std::string litText(int l) const;
   bool clauseOf(const std::string& name, int line, std::vector<int>& out);
   bool checkRecord(const std::vector<std::string>& tokens, bool last, int status);

@@ -1,9 +1,19 @@
 // The proof checker itself, on small hand-written traces: valid ones must
 // pass and every kind of broken one must be caught, for the right reason.
+// Then the solver's own traces, replayed by the checker.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <string>
+#include <vector>
+
+#include <random>
 
 #include "ProofChecker.h"
 
@@ -99,10 +109,12 @@ const Case kCases[] = {
      "1 ( gate-NX-1 a NX a X ) r X ( gate-A-2 r A ( gate-G-0 a G a -A ) a -X l -U | 1 ) | 2\n"
      "0 ( c-2 a G a NX ) | 3",
      10, "learned set of line 1, used on line 0"},
+    {"a learned set listed in its order", kNeedsReduction,
+     "1 ( gate-A-2 a A a -X a -U ) | 1\n1 ( c-1 a -X a A a -U ) | 2\n", 30, nullptr},
     {"a learned set listed out of block order", kNeedsReduction,
-     "1 ( gate-NX-1 a NX a X ) r X ( gate-A-2 r A ( gate-G-0 a G a -A ) a -X l -U | 1 ) | 2\n"
-     "1 ( c-2 a NX a G ) r NX ( gate-G-1 a G a -NX ) r G ( o a -G ) | 3",
-     20, "out of order at G"},
+     "1 ( gate-A-2 a A a -X a -U ) | 1\n1 ( c-1 a A a -X a -U ) | 2\n", 30, "out of order at -X"},
+    {"a learned set listing a reducible literal first", kNeedsReduction,
+     "1 ( gate-A-2 a A a -X a -U ) | 1\n1 ( c-1 a -U a -X a A ) | 2\n", 30, "out of order at -X"},
     {"a learned set with a literal it does not hold", kNeedsReduction,
      "1 ( gate-NX-1 a NX a X ) r X ( gate-A-2 r A ( gate-G-0 a G a -A ) a -X l -U | 1 ) | 2\n"
      "1 ( c-2 a G a X ) | 3",
@@ -115,6 +127,11 @@ const Case kCases[] = {
      "U, which is not reducible"},
     {"u while a deeper gate stays in the set", kNeedsReduction,
      "1 ( gate-A-2 a A a -X a -U ) u -U | 1", 20, "u drops -U (block 4) while A (block 5) stays"},
+    // The root literal that "o" resolves counts as outermost; the other one
+    // (G holds 5 over A and NX) does not.
+    {"u past the root literal that is not resolvable", kNeedsReduction,
+     "1 ( gate-G-2 a -G a A a NX ) r A ( gate-A-1 a -A a U ) u U | 1\n", 30,
+     "u drops U (block 4) while -G (block 5) stays"},
     {"l while the chain keeps a deeper gate", kNeedsReduction,
      "1 ( gate-NX-1 a NX a X ) r X ( gate-A-2 a A a -X l -U | 1 ) | 2", 20,
      "l drops -U (block 4) while A (block 5) stays"},
@@ -267,6 +284,163 @@ TEST(ProofCheckTest, DeepChains) {
   for (int i = d; i >= 2; --i) proof += "a " + litText(i - 1, val(i)) + " | " + std::to_string(id++) + " ) ";
   proof += "r X ( gate-G-0 a G a -X ) r G ( o a -G ) | " + std::to_string(id);
   EXPECT_TRUE(checker.check(proof, 20)) << checker.error().substr(0, 300);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The solver's own traces: `solver -proof problem proof file` on random
+// circuits and on fast benchmark instances, each trace replayed by the checker.
+
+namespace {
+
+// Runs the solver with the arguments, output streams to /dev/null; its exit
+// status, or -1 when it did not exit normally.
+int runSolver(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  std::string program = SOLVER_PROGRAM;
+  argv.push_back(&program[0]);
+  std::vector<std::string> copy = args;
+  for (std::string& a : copy) argv.push_back(&a[0]);
+  argv.push_back(nullptr);
+  pid_t pid = fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class TempDir {
+ public:
+  TempDir() {
+    char buf[] = "/tmp/proofcheck.XXXXXX";
+    path_ = mkdtemp(buf) ? buf : "";
+  }
+  ~TempDir() {
+    if (!path_.empty()) std::system(("rm -rf '" + path_ + "'").c_str());
+  }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+  bool ok() const { return !path_.empty(); }
+
+ private:
+  std::string path_;
+};
+
+bool fileExists(const std::string& path) { return std::ifstream(path).good(); }
+
+// Solves `input` with the format and checks the trace.  Returns the exit
+// status; a trace fault fails the test.
+int solveAndCheck(const TempDir& dir, const std::string& input, int format, const std::string& what) {
+  std::string problem = dir.file("problem.iscas"), proof = dir.file("proof.txt");
+  std::remove(problem.c_str());
+  std::remove(proof.c_str());
+  int status = runSolver({"-bexo", std::to_string(format), "-t", "10", "-proof", problem, proof, input});
+  if (status != 10 && status != 20) {
+    ADD_FAILURE() << what << ": exit status " << status;
+    return status;
+  }
+  // A formula that the bexo reader already decided has no trace.
+  if (!fileExists(problem)) return status;
+  std::string error;
+  EXPECT_TRUE(checkProofFiles(problem, proof, status, &error)) << what << ": " << error;
+  return status;
+}
+
+// A random quantified circuit in ISCAS text: up to 30 inputs in 1 to 6
+// alternating blocks.  Even seeds give a DAG of up to 150 AND, OR and NOT
+// gates that prefer recent nodes as children (deep and shared), sometimes
+// with two outputs; odd seeds an AND of 3-literal OR gates near the
+// satisfiability threshold, which makes the search learn.  The checker
+// itself certifies the verdict, so no oracle is needed.
+std::string randomIscas(uint32_t seed) {
+  std::mt19937 gen(seed * 2654435761u + 7u);
+  auto below = [&gen](int n) { return static_cast<int>(gen() % static_cast<uint32_t>(n)); };
+  int inputs = seed % 2 ? 12 + below(19) : 3 + below(22), blocks = 1 + below(std::min(6, inputs));
+  bool forall = below(2) == 1;
+  std::string text;
+  std::vector<std::string> pool;
+  for (int b = 0, v = 1; b < blocks; ++b, forall = !forall) {
+    int last = b + 1 == blocks ? inputs : v + below(inputs - v - (blocks - b - 1) + 1);
+    text += forall ? "FORALL(" : "EXISTS(";
+    for (int first = v; v <= last; ++v) {
+      text += (v == first ? " V" : ", V") + std::to_string(v);
+      pool.push_back("V" + std::to_string(v));
+    }
+    text += " )\n";
+  }
+  if (seed % 2) {
+    for (int v = 1; v <= inputs; ++v) text += "N" + std::to_string(v) + " = NOT( V" + std::to_string(v) + " )\n";
+    int clauses = inputs * (35 + below(15)) / 10;
+    std::string root = "ROOT = AND(";
+    for (int c = 1; c <= clauses; ++c) {
+      text += "C" + std::to_string(c) + " = OR(";
+      for (int k = 0; k < 3; ++k)
+        text += std::string(k ? ", " : " ") + (below(2) ? "V" : "N") + std::to_string(1 + below(inputs));
+      text += " )\n";
+      root += (c > 1 ? ", C" : " C") + std::to_string(c);
+    }
+    return text + root + " )\nOUTPUT( ROOT )\n";
+  }
+  int gates = 1 + below(below(4) == 0 ? 20 : 150);
+  for (int g = 1; g <= gates; ++g) {
+    int k = below(10), arity = k >= 8 ? 1 : 2 + below(3);
+    std::string line = "G" + std::to_string(g) + (k < 4 ? " = AND(" : k < 8 ? " = OR(" : " = NOT(");
+    for (int c = 0; c < arity; ++c) {
+      int n = static_cast<int>(pool.size());
+      int pick = below(3) ? n - 1 - below(std::min(n, 6)) : below(n);
+      line += (c ? ", " : " ") + pool[pick];
+    }
+    text += line + " )\n";
+    pool.push_back("G" + std::to_string(g));
+  }
+  text += "OUTPUT( G" + std::to_string(gates) + " )\n";
+  if (gates > 2 && below(5) == 0) text += "OUTPUT( G" + std::to_string(1 + below(gates - 1)) + " )\n";
+  return text;
+}
+
+TEST(ProofCheckTest, SolverTracesOfRandomCircuits) {
+  TempDir dir;
+  ASSERT_TRUE(dir.ok());
+  const char* env = std::getenv("QBF_RANDOM_SEEDS");
+  const int count = env && std::atoi(env) > 0 ? std::atoi(env) : 150;
+  for (int seed = 1; seed <= count; ++seed) {
+    std::string text = randomIscas(static_cast<uint32_t>(seed)), input = dir.file("circuit.iscas");
+    std::ofstream(input) << text;
+    solveAndCheck(dir, input, 0, "seed " + std::to_string(seed));
+    if (::testing::Test::HasFailure()) {
+      ADD_FAILURE() << "first failing circuit (seed " << seed << "):\n" << text;
+      break;
+    }
+  }
+}
+
+// Fast instances of the shared benchmark set beside the repository.
+TEST(ProofCheckTest, SolverTracesOfBenchmarkInstances) {
+  const std::string bench = std::string(TEST_DATA_DIR) + "/../../../shared/bench";
+  if (!fileExists(bench + "/iscas/INDEX.tsv")) GTEST_SKIP() << "no benchmark set at " << bench;
+  TempDir dir;
+  ASSERT_TRUE(dir.ok());
+  // Each solves in well under a second and leaves dozens to hundreds of
+  // learned sets.
+  const char* iscas[] = {"examples_bs8n.aag.split01.iscas", "examples_ltl2dba_01.json.2.iscas",
+                         "qsage_hex_hein_09_4x4-05_bwnib.iscas", "qsage_C4_2x2_3_connect2_bwnib.iscas",
+                         "qsage_D_3x2_2_bwnib.iscas", "examples_stay10y.aag.split0032.iscas",
+                         "bosy_unsat.iscas"};
+  for (const char* name : iscas) solveAndCheck(dir, bench + "/iscas/" + name, 0, name);
+  const char* qdimacs[] = {"cadet_2_UNSAT.qdimacs", "cadet_fuzz.qdimacs", "cadet_16966_UNSAT.qdimacs",
+                           "cadet_miniTestb282_reduced.qdimacs", "cadet_6061_SAT.qdimacs",
+                           "cadet_p5-5.pddl_planlen=2.qdimacs", "cadet_349_SAT.qdimacs"};
+  for (const char* name : qdimacs)
+    for (int format : {2, 4})
+      solveAndCheck(dir, bench + "/qdimacs/" + name, format, std::string(name) + " -bexo " + std::to_string(format));
 }
 
 }  // namespace
