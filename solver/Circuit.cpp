@@ -381,18 +381,16 @@ void Circuit::mergeCommonSubformulas(DagNode* start) {
       continue;
     }
     stack.pop_back();
-    std::vector<DagNode*>& bucket = hash_buckets[hashKey(n)];
-    DagNode* equal = nullptr;
-    for (DagNode* p : bucket) {
-      if (compareNodes(n, p)) {
-        equal = p;
-        break;
-      }
-    }
+    auto entry = hash_buckets.emplace(hashKey(n), HashBucket{n, {}});
+    if (entry.second) continue;  // a new bucket
+    HashBucket& bucket = entry.first->second;
+    DagNode* equal = compareNodes(n, bucket.first) ? bucket.first : nullptr;
+    for (size_t i = 0; equal == nullptr && i < bucket.more.size(); i++)
+      if (compareNodes(n, bucket.more[i])) equal = bucket.more[i];
     if (equal != nullptr)
       mergeNodes(equal, n);
     else
-      bucket.push_back(n);
+      bucket.more.push_back(n);
   }
 }
 

@@ -108,7 +108,11 @@ class Circuit {
   // Buckets of structural hashing, keyed by a hash of the kind and the
   // children's identities, each in the order its nodes were entered; filled
   // and emptied within one hashing pass.
-  std::unordered_map<uint64_t, std::vector<DagNode*>> hash_buckets;
+  struct HashBucket {
+    DagNode* first;
+    std::vector<DagNode*> more;  // the later entries, rarely any
+  };
+  std::unordered_map<uint64_t, HashBucket> hash_buckets;
   NodeMarkSet visited;
   UPstack* up_stack;
   UndoStack* undo_stack;
