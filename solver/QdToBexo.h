@@ -71,10 +71,11 @@ class QdToBexo {
   // Reads the whole QDIMACS text and writes the whole bexo text.
   bool parse_qdimacs(std::istream& in);
 
-  // Reads one physical line and appends its numbers to list; sorts the list
-  // when a 0 ends it. Numbers are checked against the variable count of the
-  // problem line (and must not be negative on a quantifier line); false after
-  // reporting a malformed or out-of-range number.
+  // Reads one physical line, counts it in lineNum and appends its numbers to
+  // list; sorts the list when a 0 ends it. Numbers are checked against the
+  // variable count of the problem line (and must not be negative on a
+  // quantifier line); false after reporting a malformed or out-of-range
+  // number, or a number after the 0 that ended the list.
   bool readIntList(std::vector<int>& list, std::istream& in, bool quantifierList = false);
 
   // Writes the record at |ref| and its sub-records as bexo blocks; returns 1.
