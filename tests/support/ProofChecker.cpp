@@ -7,6 +7,12 @@
 
 namespace {
 
+// Decimal digits as the solver writes them: no sign, no leading zero.
+bool plainNumber(const std::string& s) {
+  if (s.empty() || s.size() > 9 || (s[0] == '0' && s.size() > 1)) return false;
+  return std::all_of(s.begin(), s.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+}
+
 std::string upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return s;
@@ -130,7 +136,10 @@ bool ProofChecker::loadProblem(const std::string& iscasText) {
         nodes_[v].defined = true;
       }
     } else if (key == "OUTPUT") {
-      outputs.insert(outputs.end(), names.begin(), names.end());
+      for (const std::string& n : names) {
+        nodeId(n);  // an output that nothing defines is reported below
+        outputs.push_back(n);
+      }
     } else {
       return fail("problem: unknown statement " + word);
     }
@@ -206,9 +215,7 @@ bool ProofChecker::clauseOf(const std::string& name, int line, std::vector<int>&
   }
   if (name.compare(0, 2, "c-") == 0) {
     std::string digits = name.substr(2);
-    if (digits.empty() || digits.size() > 9 ||
-        !std::all_of(digits.begin(), digits.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
-      return fail("bad learned set name " + name);
+    if (!plainNumber(digits)) return fail("bad learned set name " + name);
     auto it = learned_.find(std::stoi(digits));
     if (it == learned_.end()) return fail(name + " names no learned set of an earlier record");
     if (it->second.line != line)
@@ -221,9 +228,7 @@ bool ProofChecker::clauseOf(const std::string& name, int line, std::vector<int>&
   if (name.compare(0, 5, "gate-") != 0 || dash < 5 || dash + 1 >= name.size() || dash - 5 == 0)
     return fail("unknown clause name " + name);
   std::string gate = name.substr(5, dash - 5), digits = name.substr(dash + 1);
-  if (digits.size() > 9 ||
-      !std::all_of(digits.begin(), digits.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
-    return fail("bad clause number in " + name);
+  if (!plainNumber(digits)) return fail("bad clause number in " + name);
   auto it = ids_.find(gate);
   if (it == ids_.end() || nodes_[it->second].kind == 1) return fail(name + ": " + gate + " is no gate");
   const Node& g = nodes_[it->second];

@@ -4,16 +4,16 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
-
-#include <random>
 
 #include "ProofChecker.h"
 
@@ -100,6 +100,8 @@ const Case kCases[] = {
     {"a NOT clause number other than 0 and 1", kContradiction, "1 ( gate-NX-2 a NX ) | 1", 20,
      "clauses 0 and 1 only"},
     {"a clause of an input", kContradiction, "1 ( gate-X-0 a X ) | 1", 20, "X is no gate"},
+    {"a clause number with a leading zero", kContradiction, "1 ( gate-NX-01 a NX a X ) | 1", 20,
+     "bad clause number"},
     {"an unknown clause name", kContradiction, "1 ( clause-1 a X ) | 1", 20, "unknown clause name"},
     {"the root's unit clause with the other line's value", kContradiction, "1 ( o a G ) | 1", 20,
      "but the clause lists -G"},
@@ -220,6 +222,7 @@ TEST(ProofCheckTest, ProblemText) {
       {"a root input", "FORALL( U )\nINPUT( U )\nOUTPUT( U )\n", nullptr},
       {"comments and free layout", "# c\nEXISTS(X) OUTPUT(G) G=and(X,N)#x\nN = not ( X )", nullptr},
       {"an undefined child", "EXISTS( X )\nOUTPUT( G )\nG = AND( X, Y )\n", "Y is used but never defined"},
+      {"an undefined output", "EXISTS( X )\nOUTPUT( Y )\n", "Y is used but never defined"},
       {"two outputs", "EXISTS( X, Y )\nOUTPUT( X, Y )\n", "exactly one output"},
       {"a cycle", "EXISTS( X )\nOUTPUT( G )\nG = AND( X, H )\nH = OR( X, G )\n", "lies on a cycle"},
       {"an unquantified input", "EXISTS( X )\nINPUT( Y )\nOUTPUT( G )\nG = AND( X, Y )\n",
@@ -295,7 +298,8 @@ TEST(ProofCheckTest, DeepChains) {
 namespace {
 
 // Runs the solver with the arguments, output streams to /dev/null; its exit
-// status, or -1 when it did not exit normally.
+// status, or -1 when it did not exit normally.  posix_spawn, not fork: it
+// does not copy the page tables of this (possibly sanitized) test process.
 int runSolver(const std::vector<std::string>& args) {
   std::vector<char*> argv;
   std::string program = SOLVER_PROGRAM;
@@ -303,16 +307,14 @@ int runSolver(const std::vector<std::string>& args) {
   std::vector<std::string> copy = args;
   for (std::string& a : copy) argv.push_back(&a[0]);
   argv.push_back(nullptr);
-  pid_t pid = fork();
-  if (pid < 0) return -1;
-  if (pid == 0) {
-    int null = open("/dev/null", O_RDWR);
-    dup2(null, 0);
-    dup2(null, 1);
-    dup2(null, 2);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  for (int fd = 0; fd <= 2; ++fd)
+    posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+  pid_t pid;
+  int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return -1;
   int status = 0;
   if (waitpid(pid, &status, 0) != pid) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
