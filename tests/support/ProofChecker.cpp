@@ -13,6 +13,28 @@ bool plainNumber(const std::string& s) {
   return std::all_of(s.begin(), s.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
 }
 
+// The gates that splitting by quantifier level makes are named after the
+// split gate plus "[lvl N]", with a blank inside: a word ending in "[lvl"
+// and the next one starting with digits and "]" are one name.
+void joinLevelNames(std::vector<std::string>& words) {
+  size_t out = 0;
+  for (size_t i = 0; i < words.size(); ++i) {
+    const std::string& w = words[i];
+    if (out > 0 && w.size() >= 2 && std::isdigit(static_cast<unsigned char>(w[0]))) {
+      std::string& prev = words[out - 1];
+      size_t digits = w.find_first_not_of("0123456789");
+      if (prev.size() >= 4 && prev.compare(prev.size() - 4, 4, "[lvl") == 0 && digits != std::string::npos &&
+          w[digits] == ']') {
+        prev += " " + w;
+        continue;
+      }
+    }
+    if (out != i) words[out] = std::move(words[i]);
+    ++out;
+  }
+  words.resize(out);
+}
+
 std::string upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return s;
@@ -41,6 +63,7 @@ std::vector<std::string> iscasTokens(const std::string& text) {
       out.push_back(text.substr(start, i - start));
     }
   }
+  joinLevelNames(out);
   return out;
 }
 
@@ -503,6 +526,7 @@ bool ProofChecker::check(const std::string& proofText, int status) {
     std::vector<std::string> tokens;
     std::istringstream in(proofText.substr(start, end - start));
     for (std::string t; in >> t;) tokens.push_back(t);
+    joinLevelNames(tokens);
     ++records_;
     if (!checkRecord(tokens, last, status)) {
       error_ = "record " + std::to_string(records_) + ": " + error_;

@@ -23,6 +23,7 @@
 //     non-reducible literal; the last one derives the empty set on line 1 for a
 //     false formula (status 20) or on line 0 for a true one (status 10); after a
 //     time-out (status 30) the trace ends with a learned set's line feed.
+// Names of gates split by quantifier level ("NAME[lvl N]") may hold a blank.
 // A literal is reducible on line 1 when it is a universal input, on line 0
 // when it is an existential input; gates never are.
 #ifndef QBF_TEST_PROOF_CHECKER_H

@@ -46,6 +46,15 @@ const char* kTautology =
     "OUTPUT( G )\n"
     "G = OR( U, Y )\n";
 
+// A gate split by quantifier level ("-larify") has a blank in its name.
+const char* kSplitName =
+    "EXISTS( X )\n"
+    "FORALL( U )\n"
+    "INPUT( U, X )\n"
+    "OUTPUT( G )\n"
+    "G = AND( G[lvl 1], U )\n"
+    "G[lvl 1] = NOT( X )\n";
+
 struct Case {
   const char* what;
   const char* problem;
@@ -73,6 +82,8 @@ const Case kCases[] = {
      "1 ( gate-NX-1 a NX a X ) r X ( gate-A-2 r A ( gate-G-0 a G a -A ) a -X l -U | 1 ) | 2\n", 30,
      nullptr},
     {"a time-out before any learned set", kContradiction, "", 30, nullptr},
+    {"a gate name with a blank", kSplitName,
+     "1 ( gate-G-0 a G a -G[lvl 1] ) r -G[lvl 1] ( gate-G[lvl 1]-1 a G[lvl 1] a X ) | 1\n", 30, nullptr},
 
     // Resolution.
     {"resolving against a clause with the same literal", kContradiction,
@@ -340,11 +351,16 @@ bool fileExists(const std::string& path) { return std::ifstream(path).good(); }
 
 // Solves `input` with the format and checks the trace.  Returns the exit
 // status; a trace fault fails the test.
-int solveAndCheck(const TempDir& dir, const std::string& input, int format, const std::string& what) {
+int solveAndCheck(const TempDir& dir, const std::string& input, int format, const std::string& what,
+                  const std::vector<std::string>& options = {}) {
   std::string problem = dir.file("problem.iscas"), proof = dir.file("proof.txt");
   std::remove(problem.c_str());
   std::remove(proof.c_str());
-  int status = runSolver({"-bexo", std::to_string(format), "-t", "10", "-proof", problem, proof, input});
+  std::vector<std::string> args = options;
+  for (const std::string& a : {std::string("-bexo"), std::to_string(format), std::string("-t"), std::string("10"),
+                               std::string("-proof"), problem, proof, input})
+    args.push_back(a);
+  int status = runSolver(args);
   if (status != 10 && status != 20) {
     ADD_FAILURE() << what << ": exit status " << status;
     return status;
@@ -416,7 +432,15 @@ TEST(ProofCheckTest, SolverTracesOfRandomCircuits) {
   for (int seed = 1; seed <= count; ++seed) {
     std::string text = randomIscas(static_cast<uint32_t>(seed)), input = dir.file("circuit.iscas");
     std::ofstream(input) << text;
-    solveAndCheck(dir, input, 0, "seed " + std::to_string(seed));
+    // Splitting by level, no preprocessing and the other phase rule change
+    // the circuit or the search, not the rules of the trace.
+    std::vector<std::string> options;
+    if (seed % 3 == 1) options.push_back("-larify");
+    if (seed % 5 == 2) options.push_back("-nprep");
+    if (seed % 7 == 3) options = {"-phase", "univ"};
+    std::string what = "seed " + std::to_string(seed);
+    for (const std::string& o : options) what += " " + o;
+    solveAndCheck(dir, input, 0, what, options);
     if (::testing::Test::HasFailure()) {
       ADD_FAILURE() << "first failing circuit (seed " << seed << "):\n" << text;
       break;
