@@ -5,7 +5,7 @@
 #
 # Random 3-CNF QDIMACS files of 125,000, 250,000, 500,000 and 1,000,000
 # clauses (SIZES overrides the list, SEED the generator's seed, default 1) go
-# through `solver -bexo 4 -t LIMIT` (default 20).  Only the "parse time: " line
+# through `solver -bexo 4 -t LIMIT` (default 120).  Only the "parse time: " line
 # of the error stream matters: the run is stopped as soon as it appears.  The
 # table gives the parse time (the best of REPEATS runs, default 1) against the
 # clause count and its ratio to the size before, which stays near 2 while
@@ -14,7 +14,7 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 REPEATS=1
-LIMIT=20
+LIMIT=120
 while (($#)); do
   case "$1" in
     -r) REPEATS="${2:?-r needs a number}"; shift 2 ;;

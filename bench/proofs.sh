@@ -47,10 +47,11 @@ check_one() {
   mkdir -p "$dir"
   name="$(basename "$file")"
   rm -f "$dir/problem" "$dir/proof"
-  line="$("$TOOLS_DIR/runlimit" -e "$dir/err" -w "$((LIMIT + 2))" -- \
+  line="$("$TOOLS_DIR/runlimit" -e "$dir/err" -c "$((LIMIT + 1))" -w "$((3 * LIMIT + 10))" -- \
     "$SOLVER" -bexo "$format" -t "$LIMIT" -proof "$dir/problem" "$dir/proof" "$file")"
   code="$(field "$line" exit)"
-  if [[ "$(field "$line" killed)" == 1 || "$code" == 30 ]]; then
+  if [[ "$(field "$line" killed)" == 1 || "$code" == 30 ]] ||
+    awk -v c="$(field "$line" cpu)" -v l="$LIMIT" 'BEGIN { exit !(c > l) }'; then
     result="timeout"
   elif [[ "$code" == 255 ]]; then
     result="rejected by the reader: $(head -c 200 "$dir/err" | tr '\n' ' ')"

@@ -55,10 +55,11 @@ DEPQBF="${DEPQBF:-depqbf}"
 
 # Fast instances of each verdict, several with many quantifier blocks.
 SMOKE_QDIMACS="cadet_bug5.qdimacs cadet_bug17.qdimacs cadet_fuzz1.qdimacs cadet_5_SAT.qdimacs
-  cadet_3_UNSAT.qdimacs bfss_small-bug1-fixpoint-3.qdimacs cadet_biubug.qdimacs
-  cadet_arbiter-06-comp-error02-qbf-hardness-depth-4.qdimacs cadet_ev-pr-4x4-7-3-0-0-1-s.qdimacs"
+  cadet_3_UNSAT.qdimacs cadet_2_UNSAT.qdimacs cadet_fuzz.qdimacs bfss_small-bug1-fixpoint-3.qdimacs
+  cadet_lights3_021_0_013.qdimacs qsage_httt_4x4_3_domino_bwnib.bloqqer.qdimacs"
 SMOKE_ISCAS="bosy_sat.iscas bosy_unsat.iscas equality_unsat.iscas example_2_alternations.iscas
-  example_eae.iscas false.iscas negated_output.iscas qcirfuzz.iscas"
+  example_eae.iscas false.iscas negated_output.iscas examples_bs8n.aag.split01.iscas
+  qsage_D_4x3_7_bwnib.iscas qsage_httt_4x4_3_domino_bwnib.iscas"
 
 if ((DO_QDIMACS)); then
   command -v "$DEPQBF" >/dev/null || die "$DEPQBF not found (Debian package depqbf: apt-get install depqbf)"
@@ -105,9 +106,12 @@ run_one() {
     bexo4) cmd=("$SOLVER" -bexo 4 -t "$LIMIT" "$file") ;;
     iscas) cmd=("$SOLVER" -bexo 0 -t "$LIMIT" "$file") ;;
   esac
-  # A run past LIMIT counts as a time-out anyway; the kill a little later is
-  # the backstop for the solver, which polls its own limit only now and then.
-  "$RUNLIMIT" -o "$dir/$name.out" -e "$dir/$name.err" -w "$((LIMIT + 2))" -- "${cmd[@]}" \
+  # A run past LIMIT counts as a time-out anyway.  The processor-time stop a
+  # second later is the backstop for the solver, which polls its own limit
+  # only now and then; the wall-clock one for a run that hangs without
+  # computing.
+  "$RUNLIMIT" -o "$dir/$name.out" -e "$dir/$name.err" -c "$((LIMIT + 1))" -w "$((3 * LIMIT + 10))" \
+    -- "${cmd[@]}" \
     >"$dir/$name"
 }
 

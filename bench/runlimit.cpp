@@ -1,10 +1,12 @@
 // runlimit: runs one command under a wall-clock limit and reports what it
 // cost, without depending on /usr/bin/time being installed.
 //
-//   runlimit [-o OUT] [-e ERR] [-w SECONDS] [-k TEXT] -- command [args...]
+//   runlimit [-o OUT] [-e ERR] [-c SECONDS] [-w SECONDS] [-k TEXT] -- command [args...]
 //
 // The command runs in its own process group with standard input from
-// /dev/null and its output streams in OUT and ERR (default /dev/null).  After
+// /dev/null and its output streams in OUT and ERR (default /dev/null).  With
+// -c it may use that much processor time (the kernel stops it then, so that
+// runs side by side on a loaded machine get the same limit).  After -w
 // SECONDS of wall time, or as soon as ERR holds a whole line containing TEXT
 // (-k; needs -e), the whole group is killed.  One line goes to standard output:
 //   exit=N signal=S cpu=SEC wall=SEC maxrss_kb=KB killed=0|1
@@ -36,7 +38,7 @@ double now() {
 
 void usage() {
   std::fprintf(stderr,
-               "usage: runlimit [-o OUT] [-e ERR] [-w SECONDS] [-k TEXT] -- command [args...]\n");
+               "usage: runlimit [-o OUT] [-e ERR] [-c SECONDS] [-w SECONDS] [-k TEXT] -- command [args...]\n");
   std::exit(2);
 }
 
@@ -77,6 +79,7 @@ int main(int argc, char** argv) {
   const char* err = "/dev/null";
   const char* killText = nullptr;
   double limit = 0;  // 0: no limit
+  long cpuLimit = 0;  // 0: no limit
   int i = 1;
   for (; i < argc; ++i) {
     std::string a = argv[i];
@@ -85,6 +88,7 @@ int main(int argc, char** argv) {
     if (a == "-o") out = argv[++i];
     else if (a == "-e") err = argv[++i];
     else if (a == "-w") limit = std::atof(argv[++i]);
+    else if (a == "-c") cpuLimit = std::atol(argv[++i]);
     else if (a == "-k") killText = argv[++i];
     else usage();
   }
@@ -113,6 +117,12 @@ int main(int argc, char** argv) {
     if (in >= 0) dup2(in, 0);
     dup2(outFd, 1);
     dup2(errFd, 2);
+    if (cpuLimit > 0) {
+      // SIGXCPU at the limit, SIGKILL a second later for a program that
+      // ignores it.
+      rlimit rl{static_cast<rlim_t>(cpuLimit), static_cast<rlim_t>(cpuLimit + 1)};
+      setrlimit(RLIMIT_CPU, &rl);
+    }
     execvp(argv[i], argv + i);
     std::fprintf(stderr, "runlimit: cannot run %s: %s\n", argv[i], std::strerror(errno));
     _exit(127);
