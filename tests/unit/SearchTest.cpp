@@ -85,6 +85,61 @@ INSTANTIATE_TEST_SUITE_P(Settings, RandomAgainstBruteForce, testing::ValuesIn(kC
                            return std::string(i.param.name);
                          });
 
+// Small circuits that once stopped the engine on an internal error, each with
+// the settings and the building order that reached it.
+TEST(RandomAgainstBruteForceRegressions, ReducedCircuits) {
+  struct Case {
+    const char* what;
+    QbfDescription d;
+    SearchSettings s;
+  };
+  std::vector<Case> cases;
+  {
+    // Bypassing a single-child gate met a parent that an earlier bypass had
+    // already rewired.
+    Q d;
+    d.prefix = {Q::Block{Q::kForall, {"x1"}}, Q::Block{Q::kExists, {"x2"}}};
+    d.gates = {Q::Gate{"g2", Q::kAnd, {"x1"}}, Q::Gate{"g7", Q::kAnd, {"x1", "g2"}},
+               Q::Gate{"g24", Q::kOr, {"x2", "g7"}}, Q::Gate{"g39", Q::kAnd, {"g2", "g24"}},
+               Q::Gate{"g52", Q::kOr, {"g24", "g39"}}};
+    d.outputs = {"g52"};
+    cases.push_back({"stale parent", d, SearchSettings()});
+  }
+  {
+    // With "-nprep" a gate keeps a child twice; both watches went to it.
+    Q d;
+    d.prefix = {Q::Block{Q::kExists, {"x1"}}, Q::Block{Q::kForall, {"x2"}}};
+    d.gates = {Q::Gate{"g1", Q::kNot, {"x2"}}, Q::Gate{"g2", Q::kOr, {"x1", "x2"}},
+               Q::Gate{"g5", Q::kAnd, {"x2"}}, Q::Gate{"g6", Q::kAnd, {"x1", "g2", "x2", "g5"}},
+               Q::Gate{"g8", Q::kOr, {"g1"}}, Q::Gate{"g12", Q::kOr, {"g8", "g6"}}};
+    d.outputs = {"g12"};
+    SearchSettings s;
+    s.preprocess = false;
+    s.build_seed = 5954;
+    cases.push_back({"child listed twice", d, s});
+  }
+  {
+    // A don't-care input (its only parent justified on line 1) forced on
+    // line 0, where it counts as universal.
+    Q d;
+    d.prefix = {Q::Block{Q::kExists, {"x2", "x5"}}, Q::Block{Q::kForall, {"x7"}},
+                Q::Block{Q::kExists, {"x8", "x9"}}};
+    d.gates = {Q::Gate{"g13", Q::kAnd, {"x8", "x9"}}, Q::Gate{"g15", Q::kNot, {"g13"}},
+               Q::Gate{"g21", Q::kOr, {"x9", "x5"}}, Q::Gate{"g22", Q::kOr, {"x2", "g15"}},
+               Q::Gate{"g24", Q::kAnd, {"g15", "g21", "g22"}}};
+    d.outputs = {"g24"};
+    SearchSettings s;
+    s.larify = true;
+    s.build_seed = 20250;
+    cases.push_back({"forced don't care", d, s});
+  }
+  for (const Case& c : cases) {
+    SearchOutcome o = solveDescription(c.d, c.s);
+    ASSERT_TRUE(o.finalized) << c.what;
+    EXPECT_EQ(bruteForceEvaluate(c.d), o.verdict) << c.what;
+  }
+}
+
 // --- proof trace grammar --------------------------------------------------
 
 // Reads one proof file and checks it against the grammar: records of a line
