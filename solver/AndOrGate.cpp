@@ -91,7 +91,10 @@ int AndOrGate::makeExistWatches(short type, DagNode* child, bool* remove) {
       if (u == nullptr || c->block_num < u->block_num) u = c;
     } else if (a == nullptr) {
       a = c;
-    } else {
+    } else if (c != a) {
+      // A child listed twice (a single duplicate removal pass can leave one
+      // when it bypasses a gate below an already cleaned parent) is one
+      // candidate, not two: watching it twice would leave a stale watch.
       b = c;
       break;
     }

@@ -102,7 +102,9 @@ int DagNode::assign(assign_value new_value, Reason* why, bool& already, bool for
     }
   } else {
     if (forced && isUniversal(t)) {
-      assert(!dont_care);
+      // A node can be don't care here: the mark follows the parents of one
+      // line but covers both, so the other line may still force it. The
+      // clash stands all the same.
       if (t == 1) {
         result = -1;
         if (::verbose) std::cout << "** Conflict - forced universal " << name << std::endl;
