@@ -1,0 +1,411 @@
+// The built solver program against independent oracles: random circuits
+// written as ISCAS text against the brute-force evaluator, the circuit that
+// "-iscas" writes read back, random QDIMACS against depqbf, and options that
+// must not change a verdict. Processes run several at a time.
+//
+// QBF_RANDOM_SEEDS sets the number of seeds for a longer run.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "BruteForce.h"
+#include "QdimacsGen.h"
+#include "RandomCircuit.h"
+
+extern char** environ;
+
+namespace {
+
+// One process: program and arguments; after the run its exit status (or
+// 1000 + the signal that ended it) and its error stream.
+struct Process {
+  Process() = default;
+  explicit Process(std::vector<std::string> a) : argv(std::move(a)) {}
+  std::vector<std::string> argv;
+  int status = -1;
+  std::string err;
+};
+
+const int kSignalled = 1000;
+
+std::string readWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void writeWhole(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+class TempDir {
+ public:
+  TempDir() {
+    char buf[] = "/tmp/progdiff.XXXXXX";
+    path_ = mkdtemp(buf) ? buf : "";
+  }
+  ~TempDir() {
+    if (!path_.empty() && !keep_) std::system(("rm -rf '" + path_ + "'").c_str());
+  }
+  bool ok() const { return !path_.empty(); }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+  void keep() { keep_ = true; }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  bool keep_ = false;
+};
+
+int parallelism() {
+  unsigned n = std::thread::hardware_concurrency();
+  return n == 0 ? 4 : static_cast<int>(std::min(n, 8u));
+}
+
+// Runs every process (found on PATH unless named with a path),
+// `parallelism()` at a time, with standard input and output on /dev/null and
+// the error stream in a file of `dir`. A process still running after a minute
+// is killed. posix_spawn, not fork: copying the page tables of a sanitized
+// test process would cost more than the runs themselves.
+void runAll(std::vector<Process>& procs, const TempDir& dir) {
+  struct Running {
+    size_t index;
+    std::chrono::steady_clock::time_point deadline;
+  };
+  std::map<pid_t, Running> running;
+  size_t next = 0;
+  auto errPath = [&](size_t i) { return dir.file("err" + std::to_string(i)); };
+  while (next < procs.size() || !running.empty()) {
+    while (next < procs.size() && static_cast<int>(running.size()) < parallelism()) {
+      std::vector<char*> argv;
+      for (std::string& a : procs[next].argv) argv.push_back(&a[0]);
+      argv.push_back(nullptr);
+      std::string err = errPath(next);
+      posix_spawn_file_actions_t actions;
+      posix_spawn_file_actions_init(&actions);
+      posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+      posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+      posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      pid_t pid = 0;
+      int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+      posix_spawn_file_actions_destroy(&actions);
+      if (rc != 0) {
+        procs[next].status = -1;
+        procs[next].err = std::string("cannot start: ") + std::strerror(rc);
+        ++next;
+        continue;
+      }
+      running[pid] = {next++, std::chrono::steady_clock::now() + std::chrono::seconds(60)};
+    }
+    int status = 0;
+    pid_t pid = waitpid(-1, &status, WNOHANG);
+    if (pid < 0) break;
+    if (pid == 0) {
+      auto now = std::chrono::steady_clock::now();
+      for (const auto& r : running)
+        if (now > r.second.deadline) kill(r.first, SIGKILL);
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+      continue;
+    }
+    auto it = running.find(pid);
+    if (it == running.end()) continue;
+    Process& p = procs[it->second.index];
+    p.status = WIFEXITED(status) ? WEXITSTATUS(status)
+                                 : WIFSIGNALED(status) ? kSignalled + WTERMSIG(status) : -1;
+    p.err = readWhole(errPath(it->second.index));
+    std::remove(errPath(it->second.index).c_str());
+    running.erase(it);
+  }
+}
+
+std::vector<std::string> solverArgs(std::initializer_list<std::string> args) {
+  std::vector<std::string> v{SOLVER_PROGRAM};
+  v.insert(v.end(), args);
+  return v;
+}
+
+std::string commandLine(const Process& p) {
+  std::string s;
+  for (const std::string& a : p.argv) s += (s.empty() ? "" : " ") + a;
+  return s;
+}
+
+std::string verdictName(int status) {
+  switch (status) {
+    case 10: return "true (10)";
+    case 20: return "false (20)";
+    default: return "status " + std::to_string(status);
+  }
+}
+
+// Collects disagreements and reports the first few in full.
+class Disagreements {
+ public:
+  void add(const std::string& what) {
+    if (++count_ <= 6) ADD_FAILURE() << what;
+  }
+  int count() const { return count_; }
+
+ private:
+  int count_ = 0;
+};
+
+// ---------------------------------------------------------------- ISCAS text
+
+class TextRng {
+ public:
+  explicit TextRng(uint32_t seed) : gen_(seed * 747796405u + 2891336453u) {}
+  int below(int n) { return static_cast<int>(gen_() % static_cast<uint32_t>(n)); }
+  bool chance(int percent) { return below(100) < percent; }
+
+ private:
+  std::mt19937 gen_;
+};
+
+// A spelling of `word` in mixed case: the reader folds letters to upper case.
+std::string anyCase(const std::string& word, TextRng& rng) {
+  int style = rng.below(4);
+  std::string s = word;
+  for (char& c : s) {
+    bool upper = style == 0 ? true : style == 1 ? false : rng.chance(50);
+    if (c >= 'a' && c <= 'z' && upper) c = static_cast<char>(c - 'a' + 'A');
+    if (c >= 'A' && c <= 'Z' && !upper) c = static_cast<char>(c - 'A' + 'a');
+  }
+  return s;
+}
+
+// Text between two tokens: nothing, white space or a comment. Every token
+// pair of the format has a one-character token on one side, so nothing at
+// all always separates.
+std::string gap(TextRng& rng, bool oneLine) {
+  static const char* const kGaps[] = {"", "", " ", "  ", "\t", "\n", "\r\n", " \n ", "\f", "\v"};
+  static const char* const kComments[] = {"# ( , ) = exists\n", "#\n", "#output(x)\n"};
+  if (!oneLine && rng.chance(4)) return kComments[rng.below(3)];
+  int n = oneLine ? 5 : 10;
+  return kGaps[rng.below(n)];
+}
+
+std::string list(const std::vector<std::string>& names, TextRng& rng, bool oneLine) {
+  std::string s = "(" + gap(rng, oneLine);
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) s += gap(rng, oneLine) + "," + gap(rng, oneLine);
+    s += anyCase(names[i], rng);
+  }
+  return s + gap(rng, oneLine) + ")";
+}
+
+// The circuit as ISCAS text: names and keywords in mixed case, gate
+// definitions and outputs at random places among the quantifier statements,
+// blocks split into several statements of their kind, a redundant INPUT
+// statement now and then, any layout, comments.
+std::string iscasText(const QbfDescription& d, uint32_t seed) {
+  TextRng rng(seed);
+  bool oneLine = rng.chance(15);
+  std::vector<std::string> quantifiers;  // in prefix order
+  for (const QbfDescription::Block& b : d.prefix) {
+    const char* kw = b.kind == QbfDescription::kExists ? "exists" : "forall";
+    size_t start = 0;
+    while (start < b.vars.size()) {
+      size_t len = rng.chance(70) ? b.vars.size() - start : 1 + rng.below(static_cast<int>(b.vars.size() - start));
+      std::vector<std::string> part(b.vars.begin() + start, b.vars.begin() + start + len);
+      quantifiers.push_back(anyCase(kw, rng) + gap(rng, oneLine) + list(part, rng, oneLine));
+      start += len;
+    }
+  }
+  std::vector<std::string> others;
+  for (const QbfDescription::Gate& g : d.gates) {
+    const char* type = g.kind == QbfDescription::kAnd ? "and" : g.kind == QbfDescription::kOr ? "or" : "not";
+    others.push_back(anyCase(g.name, rng) + gap(rng, oneLine) + "=" + gap(rng, oneLine) + anyCase(type, rng) +
+                     gap(rng, oneLine) + list(g.children, rng, oneLine));
+  }
+  size_t start = 0;
+  while (start < d.outputs.size()) {
+    size_t len = rng.chance(50) ? d.outputs.size() - start : 1;
+    std::vector<std::string> part(d.outputs.begin() + start, d.outputs.begin() + start + len);
+    others.push_back(anyCase("output", rng) + gap(rng, oneLine) + list(part, rng, oneLine));
+    start += len;
+  }
+  if (rng.chance(25)) {
+    std::vector<std::string> some;
+    for (const QbfDescription::Block& b : d.prefix)
+      for (const std::string& v : b.vars)
+        if (rng.chance(50)) some.push_back(v);
+    if (!some.empty()) others.push_back(anyCase("input", rng) + gap(rng, oneLine) + list(some, rng, oneLine));
+  }
+  std::shuffle(others.begin(), others.end(), std::mt19937(seed));
+
+  // Merge: the quantifier statements keep their order, the others go
+  // anywhere. Others between two statements of one block do not split it.
+  std::vector<std::string> statements;
+  size_t qi = 0, oi = 0;
+  while (qi < quantifiers.size() || oi < others.size()) {
+    bool takeQ = oi == others.size() || (qi < quantifiers.size() && rng.chance(40));
+    statements.push_back(takeQ ? quantifiers[qi++] : others[oi++]);
+  }
+  // Statements after all others that leave the formula as it is: a second
+  // definition of a gate and an INPUT statement naming a gate (the first
+  // statement of a name makes its node), and an innermost block of a
+  // variable that the formula does not use.
+  if (rng.chance(15)) {
+    const QbfDescription::Gate& g = d.gates[rng.below(static_cast<int>(d.gates.size()))];
+    const QbfDescription::Gate& other = d.gates[rng.below(static_cast<int>(d.gates.size()))];
+    statements.push_back(anyCase(g.name, rng) + "=" + (other.kind == QbfDescription::kNot ? "not" : "or") +
+                         list(other.children, rng, oneLine));
+  }
+  if (rng.chance(10)) statements.push_back("input" + list({d.gates[0].name}, rng, oneLine));
+  if (rng.chance(10)) {
+    bool lastExists = d.prefix.back().kind == QbfDescription::kExists;
+    statements.push_back(std::string(lastExists ? "forall" : "exists") + list({"unused"}, rng, oneLine));
+  }
+
+  std::string text = rng.chance(20) ? "# random circuit " + std::to_string(seed) + "\n" : "";
+  for (const std::string& s : statements) {
+    text += s;
+    text += oneLine ? gap(rng, true) : (rng.chance(80) ? "\n" : gap(rng, false));
+  }
+  if (rng.chance(10)) text += "# last line without a line feed";
+  return text;
+}
+
+int expectedStatus(const QbfDescription& d) { return bruteForceEvaluate(d) ? 10 : 20; }
+
+// ---------------------------------------------------------------- tests
+
+TEST(ProgramDifferential, IscasCircuitsAgreeWithBruteForceUnderEveryOption) {
+  TempDir dir;
+  ASSERT_TRUE(dir.ok());
+  const int seeds = randomSeedCount(300);
+
+  // Per seed: plain, "-nprep", "-larify", both, and "-iscas" (with and
+  // without preprocessing) whose text is then solved again.
+  const std::vector<std::vector<std::string>> variants = {
+      {}, {"-nprep"}, {"-larify"}, {"-nprep", "-larify"}, {"-phase", "univ", "-larify"}};
+  std::vector<Process> procs;
+  std::vector<int> expected;
+  std::vector<std::string> inputs;
+  for (int seed = 0; seed < seeds; ++seed) {
+    QbfDescription d = randomCircuit(static_cast<uint32_t>(seed));
+    expected.push_back(expectedStatus(d));
+    std::string in = dir.file("c" + std::to_string(seed) + ".iscas");
+    inputs.push_back(in);
+    writeWhole(in, iscasText(d, static_cast<uint32_t>(seed)));
+    for (const std::vector<std::string>& v : variants) {
+      Process p;
+      p.argv = solverArgs({"-silent", "-bexo", "0"});
+      p.argv.insert(p.argv.end(), v.begin(), v.end());
+      p.argv.push_back(in);
+      procs.push_back(p);
+    }
+    procs.push_back(Process(solverArgs({"-silent", "-bexo", "0", "-iscas", in + ".out", in})));
+    procs.push_back(Process(solverArgs({"-silent", "-nprep", "-bexo", "0", "-iscas", in + ".nprep", in})));
+  }
+  runAll(procs, dir);
+
+  Disagreements bad;
+  const size_t perSeed = variants.size() + 2;
+  std::vector<Process> again;
+  std::vector<int> againSeed;
+  for (int seed = 0; seed < seeds; ++seed) {
+    const std::string& in = inputs[seed];
+    for (size_t k = 0; k < perSeed; ++k) {
+      const Process& p = procs[seed * perSeed + k];
+      bool writes = k >= variants.size();
+      int want = writes ? 0 : expected[seed];
+      if (p.status != want || !p.err.empty())
+        bad.add(commandLine(p) + "\ngave " + verdictName(p.status) + ", expected " + verdictName(want) +
+                "\nerror stream: " + p.err + "\ninput:\n" + readWhole(in));
+    }
+    for (const char* suffix : {".out", ".nprep"}) {
+      again.push_back(Process(solverArgs({"-silent", "-bexo", "0", in + suffix})));
+      againSeed.push_back(seed);
+    }
+  }
+  runAll(again, dir);
+  for (size_t i = 0; i < again.size(); ++i) {
+    const Process& p = again[i];
+    int seed = againSeed[i];
+    if (p.status != expected[seed] || !p.err.empty())
+      bad.add("the written ISCAS text read back: " + commandLine(p) + "\ngave " + verdictName(p.status) +
+              ", expected " + verdictName(expected[seed]) + "\nerror stream: " + p.err + "\nwritten text:\n" +
+              readWhole(p.argv.back()) + "\ninput:\n" + readWhole(inputs[seed]));
+  }
+  if (bad.count() > 0) {
+    dir.keep();
+    ADD_FAILURE() << bad.count() << " disagreements; files kept in " << dir.path();
+  }
+}
+
+TEST(ProgramDifferential, QdimacsAgreesWithDepqbfUnderEveryOption) {
+  if (!depqbfAvailable()) GTEST_SKIP() << "depqbf is not installed";
+  TempDir dir;
+  ASSERT_TRUE(dir.ok());
+  const int seeds = randomSeedCount(300);
+
+  QdimacsGenOptions small;
+  QdimacsGenOptions larger;
+  larger.minVars = 12;
+  larger.maxVars = 40;
+  larger.minClauseLen = 2;
+  larger.maxClauseLen = 4;
+  larger.emptyClause = 1;
+
+  const std::vector<std::vector<std::string>> variants = {
+      {"-bexo", "2"},           {"-bexo", "4"},           {"-bexo", "2", "-nprep"},
+      {"-bexo", "4", "-nprep"}, {"-bexo", "2", "-larify"}, {"-bexo", "4", "-nprep", "-larify"}};
+  std::vector<Process> procs;
+  std::vector<std::string> inputs;
+  for (int seed = 0; seed < seeds; ++seed) {
+    std::string in = dir.file("q" + std::to_string(seed) + ".qdimacs");
+    inputs.push_back(in);
+    writeWhole(in, generateQdimacs(static_cast<uint64_t>(seed) + 90000, seed % 3 == 2 ? larger : small));
+    procs.push_back(Process({"depqbf", in}));
+    for (const std::vector<std::string>& v : variants) {
+      Process p;
+      p.argv = solverArgs({"-silent"});
+      p.argv.insert(p.argv.end(), v.begin(), v.end());
+      p.argv.push_back(in);
+      procs.push_back(p);
+    }
+  }
+  runAll(procs, dir);
+
+  Disagreements bad;
+  const size_t perSeed = variants.size() + 1;
+  for (int seed = 0; seed < seeds; ++seed) {
+    const Process& oracle = procs[seed * perSeed];
+    ASSERT_TRUE(oracle.status == 10 || oracle.status == 20)
+        << "depqbf gave no verdict (" << oracle.status << ") on\n" << readWhole(inputs[seed]);
+    for (size_t k = 1; k < perSeed; ++k) {
+      const Process& p = procs[seed * perSeed + k];
+      if (p.status != oracle.status || !p.err.empty())
+        bad.add(commandLine(p) + "\ngave " + verdictName(p.status) + ", depqbf " + verdictName(oracle.status) +
+                "\nerror stream: " + p.err + "\ninput:\n" + readWhole(inputs[seed]));
+    }
+  }
+  if (bad.count() > 0) {
+    dir.keep();
+    ADD_FAILURE() << bad.count() << " disagreements; files kept in " << dir.path();
+  }
+}
+
+}  // namespace
