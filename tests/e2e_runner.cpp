@@ -22,6 +22,15 @@
 //   stdin: TEXT               standard input (default: empty)
 //   stdin-file: PATH          standard input from a file
 //   input: TEXT               written to a fresh file whose path replaces {input} in args
+//   input-gen: PIECES         like input, but the file is generated when the row runs
+//   stdin-gen: PIECES         like stdin, generated when the row runs
+//                             PIECES: "text" or "text"*N, separated by blanks; each
+//                             piece is written N times (default 1). Inside the quotes
+//                             \n \r \t \0 \\ \" and \xHH are escapes, and in a
+//                             repeated piece {i}, {i+B}, {Ai+B} (A, B digits) stand
+//                             for A*i+B, i counting the repetitions from 0. Serves big
+//                             or deep inputs that are not worth keeping in the tree:
+//                             "("*1000000 "x" ")"*1000000
 //   status: N                 the exit status that must be reported
 //   time-limit: S             wall-clock seconds before the program is killed (default 60)
 //   stdout: TEXT              the whole standard output, exactly; "stdout: empty" for none
@@ -94,6 +103,13 @@ struct FileCheck {
   std::string text;
 };
 
+// One piece of a generated input: text written `count` times.
+struct GenPiece {
+  std::string text;
+  long long count = 1;
+  bool counted = false;  // the text holds {Ai+B} fields
+};
+
 struct Row {
   std::string test_name;
   std::string where;  // file:line of the "===" line
@@ -104,6 +120,7 @@ struct Row {
   std::string stdin_file;
   bool has_input = false;
   std::string input_text;
+  std::vector<GenPiece> input_gen, stdin_gen;  // generated at run time when non-empty
   bool has_status = false;
   int status = 0;
   int time_limit = 60;
@@ -147,6 +164,110 @@ bool splitWords(const std::string& s, std::vector<std::string>& words, std::stri
     }
     words.push_back(word);
   }
+}
+
+// Parses the PIECES of input-gen and stdin-gen.
+bool parseGen(const std::string& spec, std::vector<GenPiece>& pieces, std::string& problem) {
+  size_t i = 0;
+  long long total = 0;
+  auto hex = [](char c) {
+    return std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : std::tolower(c) - 'a' + 10;
+  };
+  while (true) {
+    while (i < spec.size() && (spec[i] == ' ' || spec[i] == '\t')) ++i;
+    if (i == spec.size()) break;
+    if (spec[i] != '"') {
+      problem = "generator pieces are quoted texts";
+      return false;
+    }
+    GenPiece piece;
+    for (++i;; ++i) {
+      if (i >= spec.size()) {
+        problem = "unterminated quote in generator";
+        return false;
+      }
+      char c = spec[i];
+      if (c == '"') break;
+      if (c != '\\') {
+        piece.text += c;
+        continue;
+      }
+      if (++i == spec.size()) continue;
+      switch (spec[i]) {
+        case 'n': piece.text += '\n'; break;
+        case 'r': piece.text += '\r'; break;
+        case 't': piece.text += '\t'; break;
+        case '0': piece.text += '\0'; break;
+        case 'x':
+          if (i + 2 < spec.size() && std::isxdigit(static_cast<unsigned char>(spec[i + 1])) &&
+              std::isxdigit(static_cast<unsigned char>(spec[i + 2]))) {
+            piece.text += static_cast<char>(hex(spec[i + 1]) * 16 + hex(spec[i + 2]));
+            i += 2;
+          } else {
+            problem = "\\x needs two hex digits";
+            return false;
+          }
+          break;
+        default: piece.text += spec[i];
+      }
+    }
+    ++i;
+    if (i < spec.size() && spec[i] == '*') {
+      size_t end = ++i;
+      while (end < spec.size() && std::isdigit(static_cast<unsigned char>(spec[end]))) ++end;
+      if (end == i || end - i > 10) {
+        problem = "bad repetition count in generator";
+        return false;
+      }
+      piece.count = std::stoll(spec.substr(i, end - i));
+      i = end;
+    }
+    piece.counted = piece.text.find('{') != std::string::npos;
+    total += piece.count * static_cast<long long>(piece.text.size());
+    pieces.push_back(piece);
+  }
+  if (total > (1LL << 30)) problem = "generated input beyond 1 GiB";
+  return problem.empty();
+}
+
+// The text of a counted piece for repetition k: every {Ai+B} replaced.
+std::string expandCounted(const std::string& text, long long k) {
+  std::string r;
+  for (size_t i = 0; i < text.size(); ++i) {
+    size_t close = text[i] == '{' ? text.find('}', i) : std::string::npos;
+    if (close != std::string::npos) {
+      std::string field = text.substr(i + 1, close - i - 1);
+      size_t at = field.find('i');
+      bool ok = at != std::string::npos && field.find_first_not_of("0123456789i+") == std::string::npos;
+      std::string a = ok ? field.substr(0, at) : "", b = ok ? field.substr(at + 1) : "";
+      if (ok && (b.empty() || (b[0] == '+' && b.size() > 1 && b.find('+', 1) == std::string::npos)) &&
+          a.find_first_not_of("0123456789") == std::string::npos) {
+        long long av = a.empty() ? 1 : std::stoll(a), bv = b.empty() ? 0 : std::stoll(b.substr(1));
+        r += std::to_string(av * k + bv);
+        i = close;
+        continue;
+      }
+    }
+    r += text[i];
+  }
+  return r;
+}
+
+// Writes the generated input in chunks, never holding all of it.
+bool writeGen(const fs::path& path, const std::vector<GenPiece>& pieces) {
+  std::ofstream out(path, std::ios::binary);
+  std::string chunk;
+  for (const GenPiece& piece : pieces) {
+    for (long long k = 0; k < piece.count; ++k) {
+      chunk += piece.counted ? expandCounted(piece.text, k) : piece.text;
+      if (chunk.size() >= (1 << 20)) {
+        out << chunk;
+        chunk.clear();
+      }
+    }
+  }
+  out << chunk;
+  return static_cast<bool>(out);
 }
 
 bool parseInt(const std::string& s, int& v) {
@@ -296,6 +417,10 @@ class CasesFile {
     } else if (key == "stdin") {
       row.has_stdin = true;
       if (!text(lineno, value, block, true, row.stdin_text)) return false;
+    } else if (key == "input-gen" || key == "stdin-gen") {
+      bool in = key == "input-gen";
+      if (block) problem = key + " takes one line";
+      else if (parseGen(value, in ? row.input_gen : row.stdin_gen, problem)) (in ? row.has_input : row.has_stdin) = true;
     } else if (key == "stdin-file") {
       row.stdin_file = trim(value);
     } else if (key == "input") {
@@ -570,7 +695,9 @@ TEST_P(E2E, Run) {
   fs::path work = base / "tmp";
   fs::create_directory(work);
   fs::path input = base / "input";
-  if (row.has_input) {
+  if (!row.input_gen.empty()) {
+    ASSERT_TRUE(writeGen(input, row.input_gen));
+  } else if (row.has_input) {
     ASSERT_TRUE(writeFile(input, row.input_text));
   }
 
@@ -587,7 +714,8 @@ TEST_P(E2E, Run) {
     ASSERT_TRUE(fs::exists(stdin_path)) << "no stdin file " << stdin_path;
   } else if (row.has_stdin) {
     stdin_path = base / "stdin";
-    ASSERT_TRUE(writeFile(stdin_path, row.stdin_text));
+    ASSERT_TRUE(row.stdin_gen.empty() ? writeFile(stdin_path, row.stdin_text)
+                                      : writeGen(stdin_path, row.stdin_gen));
   }
 
   std::string command = row.program;
