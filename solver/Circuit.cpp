@@ -431,7 +431,12 @@ void Circuit::removeDupes(DagNode* start) {
           // A gate in which an earlier pass already bypassed this node stays
           // listed among its parents but no longer holds it (the node can be
           // reached again through a parent that flattening had unlisted).
-          if (held) c->parents.push_back(p);
+          // A single-child gate that this walk has bypassed already is left
+          // out: handing it on would pass every bypassed gate of a chain down
+          // the chain, quadratic in time and memory.
+          if (held && !(visited.contains(p) && p->num_children == 1 &&
+                        (p->node_type == 2 || p->node_type == 3)))
+            c->parents.push_back(p);
         }
       }
     }
