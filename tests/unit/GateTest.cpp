@@ -11,6 +11,7 @@
 #include "Circuit.h"
 #include "CircuitBuilder.h"
 #include "Common.h"
+#include "TestPaths.h"
 #include "LearningDB.h"
 #include "LeafNode.h"
 #include "Literal.h"
@@ -48,7 +49,7 @@ class GateTest : public CircuitTest {
     return false;
   }
   std::string proofName(Reason* r) {
-    const std::string path = ::testing::TempDir() + "gate_proof_name.txt";
+    const std::string path = privateTempPath("gate_proof_name");
     Common::proof_file.open(path, std::ios::trunc);
     r->printProofClause();
     Common::proof_file.close();

@@ -9,6 +9,7 @@
 #include "Circuit.h"
 #include "CircuitBuilder.h"
 #include "Common.h"
+#include "TestPaths.h"
 #include "LeafNode.h"
 #include "Literal.h"
 #include "PropRecord.h"
@@ -38,7 +39,7 @@ TEST_F(SearchRecordsTest, UnitReason) {
   EXPECT_EQ(r.litAt(0), getLiteral(node("g"), 0));
   EXPECT_EQ(r.litAt(3), getLiteral(node("g"), 0));
   EXPECT_EQ(Reason(node("g"), 0).litAt(0), getLiteral(node("g"), 1));
-  const std::string path = ::testing::TempDir() + "unit_reason_proof.txt";
+  const std::string path = privateTempPath("unit_reason_proof");
   Common::proof_file.open(path, std::ios::trunc);
   r.printProofClause();
   Common::proof_file.close();
