@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the release and the sanitizer (ASan + UBSan) configurations and runs
-# every test in both. Exits non-zero when any build or test fails.
+# every test in both, then runs each fuzz target for a bounded time
+# (QBF_FUZZ_SECONDS per target, default 45; 0 skips fuzzing). Exits non-zero
+# when any build, test or fuzz run fails.
 set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 jobs="$(nproc 2>/dev/null || echo 4)"
@@ -19,6 +21,11 @@ for dir in build-release build-asan; do
   echo "=== tests in $dir"
   (cd "$root/$dir" && ctest --output-on-failure -j "$jobs") || status=1
 done
+fuzz_seconds="${QBF_FUZZ_SECONDS:-45}"
+if [ "$fuzz_seconds" -gt 0 ]; then
+  echo "=== fuzzing, $fuzz_seconds s per target"
+  bash "$root/tests/fuzz/run.sh" "$fuzz_seconds" || status=1
+fi
 if [ "$status" -ne 0 ]; then
   echo "=== FAILED"
 else
