@@ -50,6 +50,8 @@ DagNode::DagNode(std::string& node_name, Circuit* owner)
       last_value(1),
       dont_care(false),
       universal(false),
+      analysis_value(0),
+      analysis_stamp(0),
       circuit(owner),
       node_type(0),
       block_num(-1),
@@ -210,6 +212,9 @@ int DagNode::notifyWatches(int index, short type) {
   bool remove = false;
   while (pos < list.size()) {
     const size_t size = list.size();
+    // Long lists are mostly learned sets spread over the heap: fetch the
+    // watcher after next while this one is served.
+    if (pos + 2 < size) __builtin_prefetch(list[pos + 2]);
     Notifiable* w = list[pos];
     int result = index == 2 ? w->notifyJustified(this, type, &remove)
                             : w->notify(index, type, this, &remove);

@@ -94,6 +94,12 @@ class DagNode : public Notifiable {
   bool justified[2];
   bool dont_care;
   bool universal;
+  // Membership in the set under conflict analysis (OrderedNodeList): the
+  // stamp of the analysis that holds this node and the value of the literal
+  // it holds. Placed in the padding before `reason`, beside the per-line
+  // state that the analysis reads anyway.
+  uint8_t analysis_value;
+  uint32_t analysis_stamp;
   Reason* reason[2];
   int dlevel[2];
   int undo_pos[2];

@@ -26,6 +26,12 @@ inline bool litFalse(Literal* l, int t) {
 }
 inline bool litReducible(Literal* l, int t) { return l->variable->isUniversal(t); }
 
+inline PackedLit packLit(const Literal* l) {
+  uintptr_t n = reinterpret_cast<uintptr_t>(l->variable);
+  assert((n & 1) == 0 && (l->value == 0 || l->value == 1));
+  return n | static_cast<uintptr_t>(l->value);
+}
+
 void proofLit(Literal* l) {
   if (l->value == 0) Common::proof_file << "-";
   Common::proof_file << l->variable->name;
@@ -47,13 +53,28 @@ const char* const kDumpRule = "~~~~~~~~~~~~~~~~~~~~~~~~~~~~~";     // 29 '~'
 // OrderedNodeList
 // ---------------------------------------------------------------------------
 
+namespace {
+// The last stamp given to any list; shared, so that no two lists and no two
+// analyses ever use the same one.
+uint32_t last_stamp = 0;
+}  // namespace
+
 OrderedNodeList::OrderedNodeList()
-    : linetype(1), size_(0), freeNodes(nullptr), next_seq(0), index_gen(1), index_used(0) {
+    : linetype(1), size_(0), freeNodes(nullptr), next_seq(0), stamp(0) {
   count[0] = count[1] = 0;
   capacity[0] = capacity[1] = 20;
   level_buckets.resize(20);
   block_buckets.assign(20, nullptr);
-  index.assign(64, Slot{nullptr, nullptr, 0, false});
+  newStamp();
+}
+
+void OrderedNodeList::newStamp() {
+  if (++last_stamp == 0) {
+    // Wrapped: old stamps could look current, so every node forgets its own.
+    for (DagNode* n : allNodes()) n->analysis_stamp = 0;
+    last_stamp = 1;
+  }
+  stamp = last_stamp;
 }
 
 OrderedNodeList::~OrderedNodeList() {
@@ -77,12 +98,7 @@ void OrderedNodeList::reset(short type) {
   for (int b = 0; b < count[0]; b++) level_buckets[b].clear();
   count[0] = count[1] = 0;
   size_ = 0;
-  index_gen++;
-  index_used = 0;
-  if (index_gen == 0) {  // wrapped: stale stamps could look current
-    for (Slot& s : index) s.gen = 0;
-    index_gen = 1;
-  }
+  newStamp();
 }
 
 ListNode* OrderedNodeList::newNode() {
@@ -97,65 +113,19 @@ ListNode* OrderedNodeList::newNode() {
   return n;
 }
 
-static inline size_t slotOf(DagNode* v, size_t mask) {
-  uintptr_t x = reinterpret_cast<uintptr_t>(v);
-  x ^= x >> 17;
-  x *= 0x9E3779B97F4A7C15ULL;
-  return static_cast<size_t>(x >> 20) & mask;
-}
-
-ListNode* OrderedNodeList::indexFind(DagNode* v) const {
-  size_t mask = index.size() - 1;
-  for (size_t i = slotOf(v, mask);; i = (i + 1) & mask) {
-    const Slot& s = index[i];
-    if (s.gen != index_gen) return nullptr;
-    if (!s.erased && s.key == v) return s.node;
-  }
-}
-
-void OrderedNodeList::indexGrow() {
-  std::vector<Slot> old;
-  old.swap(index);
-  uint32_t gen = index_gen;
-  size_t cap = old.size();
-  // Grow only when live entries fill the table; tombstones alone are swept.
-  if (static_cast<size_t>(size_) * 4 >= cap) cap *= 2;
-  index.assign(cap, Slot{nullptr, nullptr, 0, false});
-  index_used = 0;
-  size_t mask = cap - 1;
-  for (const Slot& s : old) {
-    if (s.gen != gen || s.erased) continue;
-    size_t i = slotOf(s.key, mask);
-    while (index[i].gen == index_gen) i = (i + 1) & mask;
-    index[i] = Slot{s.key, s.node, index_gen, false};
-    index_used++;
-  }
-}
-
-void OrderedNodeList::indexInsert(DagNode* v, ListNode* n) {
-  if ((index_used + 1) * 2 > index.size()) indexGrow();
-  size_t mask = index.size() - 1;
-  size_t i = slotOf(v, mask);
-  while (index[i].gen == index_gen) i = (i + 1) & mask;
-  index[i] = Slot{v, n, index_gen, false};
-  index_used++;
+void OrderedNodeList::indexInsert(DagNode* v, int value) {
+  v->analysis_stamp = stamp;
+  v->analysis_value = static_cast<uint8_t>(value);
 }
 
 void OrderedNodeList::indexErase(DagNode* v) {
-  size_t mask = index.size() - 1;
-  for (size_t i = slotOf(v, mask);; i = (i + 1) & mask) {
-    Slot& s = index[i];
-    assert(s.gen == index_gen);
-    if (!s.erased && s.key == v) {
-      s.erased = true;
-      return;
-    }
-  }
+  assert(v->analysis_stamp == stamp);
+  v->analysis_stamp = 0;
 }
 
 Literal* OrderedNodeList::contains(Literal* l) {
-  ListNode* n = indexFind(l->variable);
-  return n == nullptr ? nullptr : n->lit;
+  DagNode* v = l->variable;
+  return v->analysis_stamp == stamp ? getLiteral(v, v->analysis_value) : nullptr;
 }
 
 // Level order: later trail position first; among equal positions the later
@@ -244,7 +214,7 @@ void OrderedNodeList::add(Literal* l) {
   if (head != nullptr) head->prev[1] = n;
   block_buckets[n->block] = n;
 
-  indexInsert(v, n);
+  indexInsert(v, l->value);
 }
 
 ListNode* OrderedNodeList::levelHead(int bucket) const {
@@ -551,12 +521,25 @@ bool LearnedSet::beReduced(Literal* l) const { return litReducible(l, linetype);
 
 LearnedSet::LearnedSet(ComReason* set, int t, LearningDB* database)
     : id(freeId++), linetype(static_cast<short>(t)), my(nullptr), other(nullptr), numMy(0),
-      numOther(0), watch1(nullptr), watch2(nullptr), cachedBlocker(nullptr), db(database) {
+      numOther(0), watch1(nullptr), watch2(nullptr), cachedBlocker(0), db(database) {
   assert(set->getLineType() == linetype);
-  set->exportPointers(&my, &other);
+  Literal** exMy = nullptr;
+  Literal** exOther = nullptr;
+  set->exportPointers(&exMy, &exOther);
   numMy = set->existentials;
   numOther = set->universals;
   assert(numMy > 0);
+  // One block: my, other, then both packed.
+  const int n = numMy + numOther;
+  static_assert(sizeof(PackedLit) == sizeof(Literal*), "one word per packed literal");
+  my = static_cast<Literal**>(mallocC(sizeof(Literal*) * 2 * n));
+  for (int i = 0; i < numMy; i++) my[i] = exMy[i];
+  other = numOther > 0 ? my + numMy : nullptr;
+  for (int i = 0; i < numOther; i++) other[i] = exOther[i];
+  PackedLit* packed = reinterpret_cast<PackedLit*>(my + n);
+  for (int i = 0; i < n; i++) packed[i] = packLit(my[i]);
+  std::free(exMy);
+  std::free(exOther);
 
   Literal* w1 = nullptr;
   Literal* w2 = nullptr;
@@ -596,13 +579,10 @@ LearnedSet::LearnedSet(ComReason* set, int t, LearningDB* database)
     y->variable->incrementVSIDS(t);
   }
   if (watch2 != nullptr) watch2->variable->addNotify(watch2->value, linetype, this);
-  cachedBlocker = nullptr;
+  cachedBlocker = 0;
 }
 
-LearnedSet::~LearnedSet() {
-  std::free(my);
-  std::free(other);
-}
+LearnedSet::~LearnedSet() { std::free(my); }
 
 int LearnedSet::getClauseSize(DagNode*) { return numMy + numOther; }
 
@@ -629,42 +609,55 @@ int LearnedSet::notify(int, short type, DagNode* who, bool* remove) {
   assert(type == linetype);
   *remove = false;
   const int t = linetype;
-  if (cachedBlocker != nullptr &&
-      (litFalse(cachedBlocker, t) ||
-       (litFree(cachedBlocker, t) && cachedBlocker->variable->isJustified(t))))
-    return 0;
+  // A literal blocks when it is false, or free while its node is justified.
+  if (cachedBlocker != 0) {
+    const DagNode* n = packedNode(cachedBlocker);
+    const int v = n->value[t];
+    if (v == 3 ? n->isJustified(t) : v != packedValue(cachedBlocker)) return 0;
+  }
 
+  const PackedLit* packed = packedLits();
   Literal* a = nullptr;  // pair to watch, when one is found
   Literal* b = nullptr;
   Literal* w = nullptr;
+  int wi = -1;
   for (int i = numMy - 1; i >= 0; i--) {
-    Literal* x = my[i];
-    int v = valueOn(x->variable, t);
-    if (v == x->value) continue;
-    if (v != 3 || x->variable->isJustified(t)) {
-      cachedBlocker = x;
+    const PackedLit p = packed[i];
+    const DagNode* n = packedNode(p);
+    const int v = n->value[t];
+    if (v == packedValue(p)) continue;
+    if (v != 3 || n->isJustified(t)) {
+      cachedBlocker = p;
       return 0;
     }
-    if (w == nullptr) {
-      w = x;
+    if (wi < 0) {
+      wi = i;
     } else {
-      a = w;
-      b = x;
+      a = my[wi];
+      b = my[i];
       break;
     }
   }
+  if (wi >= 0) w = my[wi];
   if (a == nullptr) {
-    Literal* u = nullptr;
+    const PackedLit* packedOther = packed + numMy;
+    int ui = -1;
+    int ublock = 0;
     for (int i = 0; i < numOther; i++) {
-      Literal* y = other[i];
-      int v = valueOn(y->variable, t);
-      if (v == y->value) continue;
-      if (v != 3 || y->variable->isJustified(t)) {
-        cachedBlocker = y;
+      const PackedLit p = packedOther[i];
+      const DagNode* n = packedNode(p);
+      const int v = n->value[t];
+      if (v == packedValue(p)) continue;
+      if (v != 3 || n->isJustified(t)) {
+        cachedBlocker = p;
         return 0;
       }
-      if (u == nullptr || y->variable->getBlockNum() < u->variable->getBlockNum()) u = y;
+      if (ui < 0 || n->block_num < ublock) {
+        ui = i;
+        ublock = n->block_num;
+      }
     }
+    Literal* u = ui >= 0 ? other[ui] : nullptr;
     if (w == nullptr) {
       // Every non-reducible literal holds: the set fires.
       db->circuit->resetLearnedSet(t, this, nullptr);

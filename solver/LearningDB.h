@@ -79,12 +79,11 @@ class OrderedNodeList {
   void heapUp(std::vector<ListNode*>& h, int i);
   void heapDown(std::vector<ListNode*>& h, int i);
   void heapRemove(std::vector<ListNode*>& h, int i);
-  // Membership by variable: open addressing over node addresses, emptied in
-  // constant time by bumping the generation.
-  void indexInsert(DagNode* v, ListNode* n);
+  // Membership by variable: a node is held when its analysis_stamp is this
+  // list's stamp, which every reset renews (stamps are never reused).
+  void indexInsert(DagNode* v, int value);
   void indexErase(DagNode* v);
-  ListNode* indexFind(DagNode* v) const;
-  void indexGrow();
+  void newStamp();
 
   std::vector<std::vector<ListNode*>> level_buckets;  // heaps, latest first
   std::vector<ListNode*> block_buckets;
@@ -93,15 +92,7 @@ class OrderedNodeList {
   std::vector<ListNode*> all_nodes;  // every node ever made, owned
   uint64_t next_seq;
 
-  struct Slot {
-    DagNode* key;
-    ListNode* node;
-    uint32_t gen;  // slot in use only when equal to index_gen
-    bool erased;   // tombstone of the current generation
-  };
-  std::vector<Slot> index;
-  uint32_t index_gen;
-  size_t index_used;  // live entries plus tombstones of this generation
+  uint32_t stamp;
 };
 
 // The set under analysis: resolution on reasons and reduction of reducible
@@ -154,8 +145,17 @@ class ComReason {
   std::vector<Frame> frames;
 };
 
+// A literal in one word: its node's address with the value in the lowest bit
+// (nodes are pointer-aligned). The watch maintenance of learned sets scans
+// these, so that testing a literal touches only its node.
+typedef uintptr_t PackedLit;
+inline DagNode* packedNode(PackedLit p) { return reinterpret_cast<DagNode*>(p & ~uintptr_t(1)); }
+inline int packedValue(PackedLit p) { return static_cast<int>(p & 1); }
+
 // A stored no-good (line 1) or cube (line 0), watching two of its literals.
-class LearnedSet : public Notifiable {
+// Aligned so that everything a notification reads before it scans (the
+// fields up to cachedBlocker) lies in one cache line.
+class alignas(64) LearnedSet : public Notifiable {
  public:
   LearnedSet(ComReason* set, int linetype, LearningDB* db);
   ~LearnedSet() override;
@@ -175,14 +175,21 @@ class LearnedSet : public Notifiable {
 
   int id;
   short linetype;
+  // One block holds `my`, then `other` (none when numOther is 0), then the
+  // packed form of both in the same order (see packedLits).
   Literal** my;
   Literal** other;
   int numMy;
   int numOther;
   Literal* watch1;
   Literal* watch2;
-  Literal* cachedBlocker;
+  PackedLit cachedBlocker;  // 0: none
   LearningDB* db;
+
+  // my and other packed, in clause order.
+  const PackedLit* packedLits() const {
+    return reinterpret_cast<const PackedLit*>(my + numMy + numOther);
+  }
 
  private:
   bool beReduced(Literal* l) const;
