@@ -50,7 +50,7 @@ check_one() {
   line="$("$TOOLS_DIR/runlimit" -e "$dir/err" -c "$((LIMIT + 1))" -w "$((3 * LIMIT + 10))" -- \
     "$SOLVER" -bexo "$format" -t "$LIMIT" -proof "$dir/problem" "$dir/proof" "$file")"
   code="$(field "$line" exit)"
-  if [[ "$(field "$line" killed)" == 1 || "$code" == 30 ]] ||
+  if [[ "$(field "$line" killed)" == 1 || "$code" == 30 || "$(field "$line" signal)" == 24 ]] ||
     awk -v c="$(field "$line" cpu)" -v l="$LIMIT" 'BEGIN { exit !(c > l) }'; then
     result="timeout"
   elif [[ "$code" == 255 ]]; then

@@ -135,7 +135,9 @@ verdict() {
   line="$(cat "$RES/$tool/$name")"
   code="$(field "$line" exit)"; sig="$(field "$line" signal)"
   cpu="$(field "$line" cpu)"; killed="$(field "$line" killed)"
-  if [[ "$killed" == 1 ]] || awk -v c="$cpu" -v l="$LIMIT" 'BEGIN { exit !(c > l) }'; then
+  # Stopped by the processor-time limit (SIGXCPU, 24): the kernel's count
+  # may run ahead of the usage it reports.
+  if [[ "$killed" == 1 || "$sig" == 24 ]] || awk -v c="$cpu" -v l="$LIMIT" 'BEGIN { exit !(c > l) }'; then
     echo timeout; return
   fi
   case "$code" in
