@@ -29,6 +29,9 @@ void AndOrGate::initializeTrueFalseWatches() {
 int AndOrGate::notify(int value, short type, DagNode* child, bool* remove) {
   *remove = false;
   if (value == up_value) {
+    // Already holding the value with its justification: the inference would
+    // change nothing, so its reason is not even made.
+    if (this->value[type] == up_value && isJustified(type)) return 0;
     circuit->beginNewReason(this, child);
     addToUPStack(this, makeAssignValue(up_value, type, true), circuit->current_reason, true);
     return 0;

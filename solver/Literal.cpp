@@ -14,14 +14,10 @@ std::deque<Literal>& literalStore() {
 }
 }  // namespace
 
-Literal* getLiteral(DagNode* node, int value) {
-  assert(value != 3);
-  assert(value == 1 || value == 0);
-  Literal* l = node->literals[value];
-  if (l == nullptr) {
-    literalStore().emplace_back(node, value);
-    l = &literalStore().back();
-    node->literals[value] = l;
-  }
+Literal* makeLiteral(DagNode* node, int value) {
+  assert(node->literals[value] == nullptr);
+  literalStore().emplace_back(node, value);
+  Literal* l = &literalStore().back();
+  node->literals[value] = l;
   return l;
 }

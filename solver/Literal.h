@@ -4,7 +4,9 @@
 #ifndef QBF_LITERAL_H
 #define QBF_LITERAL_H
 
-class DagNode;
+#include <cassert>
+
+#include "DagNode.h"
 
 class Literal {
  public:
@@ -14,8 +16,16 @@ class Literal {
   int value;
 };
 
+// Makes the literal of (node, value) on first use.
+Literal* makeLiteral(DagNode* node, int value);
+
 // The unique literal of (node, value); value must be 0 or 1. The map from a
 // node to its two literals lives in the node itself (two slots).
-Literal* getLiteral(DagNode* node, int value);
+inline Literal* getLiteral(DagNode* node, int value) {
+  assert(value != 3);
+  assert(value == 1 || value == 0);
+  Literal* l = node->literals[value];
+  return l != nullptr ? l : makeLiteral(node, value);
+}
 
 #endif

@@ -18,6 +18,8 @@ void NotGate::initializeTrueFalseWatches() {
 
 int NotGate::notify(int value, short type, DagNode* /*child*/, bool* remove) {
   *remove = false;
+  // Already holding the inferred value with its justification: nothing to do.
+  if (this->value[type] == (value == 1 ? 0 : 1) && isJustified(type)) return 0;
   if (value == 1) {
     circuit->beginNewReason(this, nullptr);
     addToUPStack(this, makeAssignValue(0, type, true), circuit->current_reason, true);
