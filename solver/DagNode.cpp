@@ -47,6 +47,7 @@ DagNode::DagNode(std::string& node_name, Circuit* owner)
       name(nullptr),
       children(nullptr),
       num_children(0),
+      literals{Literal(this, 0), Literal(this, 1)},
       last_value(1),
       dont_care(false),
       universal(false),
@@ -55,7 +56,7 @@ DagNode::DagNode(std::string& node_name, Circuit* owner)
       circuit(owner),
       node_type(0),
       block_num(-1),
-      literals{nullptr, nullptr},
+
       visit_mark(0),
       scratch_mark(0) {
   name = static_cast<char*>(mallocC(node_name.size() + 1));

@@ -10,15 +10,16 @@
 #ifndef QBF_DAG_NODE_H
 #define QBF_DAG_NODE_H
 
+#include <cassert>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "Literal.h"
 #include "Notifiable.h"
 #include "PropRecord.h"
 
 class Circuit;
-class Literal;
 class Reason;
 
 class DagNode : public Notifiable {
@@ -89,6 +90,10 @@ class DagNode : public Notifiable {
   DagNode** children;
   int num_children;
   std::vector<DagNode*> parents;
+  // The node's two literals, (this, 0) and (this, 1), the only ones of the
+  // pairs. Kept right before the per-line state, so that a literal and the
+  // value it is tested against mostly share a cache line.
+  Literal literals[2];
   short value[2];
   short last_value;
   bool justified[2];
@@ -110,13 +115,18 @@ class DagNode : public Notifiable {
 
   // --- bookkeeping of this implementation ---
   uint32_t seq;
-  // The two literals of this node, made on first use by getLiteral.
-  Literal* literals[2];
   // Membership in the circuit's `visited` set (see NodeMarkSet).
   uint32_t visit_mark;
   // Scratch stamp of single operations (duplicate tests, linking state).
   uint32_t scratch_mark;
 };
+
+// The unique literal of (node, value); value must be 0 or 1.
+inline Literal* getLiteral(DagNode* node, int value) {
+  assert(value != 3);
+  assert(value == 1 || value == 0);
+  return &node->literals[value];
+}
 
 // The constant text of a value: "FALSE", "TRUE", "DONT_CARE", "UNASSIGNED",
 // "?" for any other number.

@@ -1,12 +1,10 @@
-// A node with a value 0 or 1. Exactly one Literal exists per pair; it is made
-// on first use by getLiteral and lives until the process ends, so literals
-// compare by address.
+// A node with a value 0 or 1. Exactly one Literal exists per pair: the node
+// holds its two literals, so literals compare by address and getLiteral
+// (beside DagNode) costs no lookup.
 #ifndef QBF_LITERAL_H
 #define QBF_LITERAL_H
 
-#include <cassert>
-
-#include "DagNode.h"
+class DagNode;
 
 class Literal {
  public:
@@ -16,16 +14,8 @@ class Literal {
   int value;
 };
 
-// Makes the literal of (node, value) on first use.
-Literal* makeLiteral(DagNode* node, int value);
-
-// The unique literal of (node, value); value must be 0 or 1. The map from a
-// node to its two literals lives in the node itself (two slots).
-inline Literal* getLiteral(DagNode* node, int value) {
-  assert(value != 3);
-  assert(value == 1 || value == 0);
-  Literal* l = node->literals[value];
-  return l != nullptr ? l : makeLiteral(node, value);
-}
+// getLiteral(node, value), the unique literal of the pair, is defined with
+// the node.
+#include "DagNode.h"
 
 #endif
