@@ -21,6 +21,13 @@ for dir in build-release build-asan; do
   echo "=== tests in $dir"
   (cd "$root/$dir" && ctest --output-on-failure -j "$jobs") || status=1
 done
+# A smoke run of the benchmark, where its instances are at hand.
+if [ -d "${QDIMACS_DIR:-$root/../shared/bench/qdimacs}" ]; then
+  echo "=== benchmark smoke run"
+  bash "$root/bench/run.sh" --smoke || status=1
+else
+  echo "=== benchmark smoke run skipped: no benchmark instances beside the repository"
+fi
 fuzz_seconds="${QBF_FUZZ_SECONDS:-45}"
 if [ "$fuzz_seconds" -gt 0 ]; then
   echo "=== fuzzing, $fuzz_seconds s per target"
