@@ -20,9 +20,7 @@ int LeafNode::propagate(short /*type*/) {
   return 0;
 }
 
-bool LeafNode::isDecision() {
-  if (value[0] == 3 && value[1] == 3) return !isJustified(0) && !isJustified(1);
+void LeafNode::checkNoDecision() {
   if (value[0] != 3 && value[1] == 3) assert(isJustified(1));
   if (value[1] != 3) assert(isAssigned(0) || isJustified(0));
-  return false;
 }

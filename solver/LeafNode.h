@@ -17,9 +17,17 @@ class LeafNode : public DagNode {
   void initializeTrueFalseWatches() override {}
 
   // Free on both lines and justified on neither.
-  bool isDecision();
+  bool isDecision() {
+    if (value[0] == 3 && value[1] == 3) return !isJustified(0) && !isJustified(1);
+    checkNoDecision();
+    return false;
+  }
 
   int vsids[2];
+
+ private:
+  // An input assigned on one line only must be justified on the other.
+  void checkNoDecision();
 };
 
 #endif

@@ -608,14 +608,18 @@ void LearnedSet::moveWatch(Literal** slot, Literal* to, DagNode* who, bool* remo
 int LearnedSet::notify(int, short type, DagNode* who, bool* remove) {
   assert(type == linetype);
   *remove = false;
-  const int t = linetype;
   // A literal blocks when it is false, or free while its node is justified.
+  // Most notifications end here, so the scan is a call of its own.
   if (cachedBlocker != 0) {
     const DagNode* n = packedNode(cachedBlocker);
-    const int v = n->value[t];
-    if (v == 3 ? n->isJustified(t) : v != packedValue(cachedBlocker)) return 0;
+    const int v = n->value[type];
+    if (v == 3 ? n->isJustified(type) : v != packedValue(cachedBlocker)) return 0;
   }
+  return scan(who, remove);
+}
 
+int LearnedSet::scan(DagNode* who, bool* remove) {
+  const int t = linetype;
   const PackedLit* packed = packedLits();
   Literal* a = nullptr;  // pair to watch, when one is found
   Literal* b = nullptr;

@@ -193,6 +193,8 @@ class alignas(64) LearnedSet : public Notifiable {
 
  private:
   bool beReduced(Literal* l) const;
+  // The notification past a cached blocker that no longer blocks.
+  __attribute__((noinline)) int scan(DagNode* who, bool* remove);
   // Moves *slot to `to`; a registration on the node being walked is dropped
   // by the walker through *remove.
   void moveWatch(Literal** slot, Literal* to, DagNode* who, bool* remove);

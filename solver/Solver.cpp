@@ -167,7 +167,7 @@ bool Solver::chooseNextLiteral(DagNode*& node, int& value) {
     int best = -1;
     for (int i = 0; i < qb->num_vars; i++) {
       DagNode* v = qb->vars[i];
-      if (!v->isLeaf()) continue;
+      if (v->node_type != 1) continue;  // isLeaf() without the virtual call
       LeafNode* leaf = static_cast<LeafNode*>(v);
       // A variable that a later quantifier statement names again belongs to
       // that later block only; deciding it here would break the prefix order.
