@@ -20,6 +20,20 @@ std::vector<DagNode*>& registry() {
 uint32_t scratch_counter = 0;
 
 inline const char* lineDigit(short type) { return type == 1 ? "1" : "0"; }
+
+// The trace lines, out of the way of the paths that run without them.
+__attribute__((noinline, cold)) void traceNamed(const char* text, const char* name) {
+  std::cout << text << name << std::endl;
+}
+
+__attribute__((noinline, cold)) void traceOnLine(const char* text, const char* name, short type) {
+  std::cout << text << name << " on " << lineDigit(type) << std::endl;
+}
+
+__attribute__((noinline, cold)) void traceAssign(const char* name, short v, short type) {
+  std::cout << "\tAssign " << name << " to " << valueToString(v) << " on " << lineDigit(type)
+            << std::endl;
+}
 }  // namespace
 
 const std::vector<DagNode*>& allNodes() { return registry(); }
@@ -97,11 +111,11 @@ int DagNode::assign(assign_value new_value, Reason* why, bool& already, bool for
     }
     if (t == 1) {
       result = -1;
-      if (::verbose) std::cout << "** Conflict - two values assigned to " << name << std::endl;
+      if (::verbose) traceNamed("** Conflict - two values assigned to ", name);
     } else {
       assert(t == 0);
       result = 1;
-      if (::verbose) std::cout << "** Solution - two values sufficient for " << name << std::endl;
+      if (::verbose) traceNamed("** Solution - two values sufficient for ", name);
     }
   } else {
     if (forced && isUniversal(t)) {
@@ -110,11 +124,11 @@ int DagNode::assign(assign_value new_value, Reason* why, bool& already, bool for
       // clash stands all the same.
       if (t == 1) {
         result = -1;
-        if (::verbose) std::cout << "** Conflict - forced universal " << name << std::endl;
+        if (::verbose) traceNamed("** Conflict - forced universal ", name);
       } else {
         assert(t == 0);
         result = 1;
-        if (::verbose) std::cout << "** Solution - sufficient existential " << name << std::endl;
+        if (::verbose) traceNamed("** Solution - sufficient existential ", name);
       }
     } else {
       if (dont_care || justified[t]) {
@@ -127,9 +141,7 @@ int DagNode::assign(assign_value new_value, Reason* why, bool& already, bool for
       undo_pos[t] = trail_pos;
       reason[t] = why;
       if (new_value.justified) setJustified(true, t, why);
-      if (::verbose)
-        std::cout << "\tAssign " << name << " to " << valueToString(v) << " on " << lineDigit(t)
-                  << std::endl;
+      if (::verbose) traceAssign(name, v, t);
       return 0;
     }
   }
@@ -165,7 +177,7 @@ void DagNode::setJustified(bool new_justified, short type, Reason* why) {
   if (type == 5) {
     if (!dont_care && new_justified) {
       circuit->undo_stack->addNew(14, this, 5);
-      if (::verbose) std::cout << "\tDont Care " << name << std::endl;
+      if (::verbose) traceNamed("\tDont Care ", name);
       circuit->addJustified(this, 5);
     }
     dont_care = new_justified;
@@ -177,7 +189,7 @@ void DagNode::setJustified(bool new_justified, short type, Reason* why) {
   }
   if (new_justified && !justified[type]) {
     circuit->undo_stack->addNew(14, this, type);
-    if (::verbose) std::cout << "\tJustified " << name << " on " << lineDigit(type) << std::endl;
+    if (::verbose) traceOnLine("\tJustified ", name, type);
     circuit->addJustified(this, type);
     if (why != nullptr) assert(why->getSize() > 0);
   }

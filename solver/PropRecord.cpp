@@ -32,16 +32,6 @@ int PropRecord::propagate1(Solver* s, bool& already) {
 
 UPstack::UPstack() : records(num_first), used(0) {}
 
-void UPstack::addNew(DagNode* node, assign_value value, Reason* reason, bool forced) {
-  if (used == static_cast<int>(records.size())) records.resize(used + num_inc);
-  PropRecord& r = records[used];
-  r.value = value;
-  r.node = node;
-  r.reason = reason;
-  r.forced = forced;
-  used++;
-}
-
 int UPstack::propAndPop(Solver* s) {
   assert(!empty());
   PropRecord r = records[used - 1];

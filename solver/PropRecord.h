@@ -45,7 +45,15 @@ class UPstack {
 
   UPstack();
 
-  void addNew(DagNode* node, assign_value value, Reason* reason, bool forced);
+  void addNew(DagNode* node, assign_value value, Reason* reason, bool forced) {
+    if (used == static_cast<int>(records.size())) records.resize(used + num_inc);
+    PropRecord& r = records[used];
+    r.value = value;
+    r.node = node;
+    r.reason = reason;
+    r.forced = forced;
+    used++;
+  }
   bool empty() const { return used == 0; }
   int size() const { return used; }
   // Applies the top record, pops it and, when the node changed, propagates it.

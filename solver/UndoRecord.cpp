@@ -5,18 +5,6 @@
 #include "DagNode.h"
 #include "Solver.h"
 
-void UndoRecord::set(short t, DagNode* n, short line) {
-  type = t;
-  node = n;
-  linetype = line;
-}
-
-void UndoRecord::set(int b, Solver* s) {
-  type = 15;
-  block = b;
-  solver = s;
-}
-
 void UndoRecord::undo() {
   if (type == 13) {
     node->setValue(3, linetype, -1, -1, nullptr);
@@ -33,22 +21,9 @@ UndoStack::UndoStack() : records(num_first), used(0) {
   for (UndoRecord& r : records) r.type = -1;
 }
 
-void UndoStack::addNew(short type, DagNode* node, short linetype) {
-  if (used == static_cast<int>(records.size())) {
-    records.resize(used + num_inc);
-    for (size_t i = used; i < records.size(); i++) records[i].type = -1;
-  }
-  records[used].set(type, node, linetype);
-  used++;
-}
-
-void UndoStack::addNew(int block, Solver* solver) {
-  if (used == static_cast<int>(records.size())) {
-    records.resize(used + num_inc);
-    for (size_t i = used; i < records.size(); i++) records[i].type = -1;
-  }
-  records[used].set(block, solver);
-  used++;
+void UndoStack::grow() {
+  records.resize(used + num_inc);
+  for (size_t i = used; i < records.size(); i++) records[i].type = -1;
 }
 
 void UndoStack::undoAndPop() {

@@ -12,9 +12,17 @@ class UndoRecord {
  public:
   // 13: unassign `node` on `linetype` (an input on both lines);
   // 14: clear the justified flag of `linetype` (0, 1) or don't care (5).
-  void set(short type, DagNode* node, short linetype);
+  void set(short t, DagNode* n, short line) {
+    type = t;
+    node = n;
+    linetype = line;
+  }
   // 15: restore the Solver's current quantifier block.
-  void set(int block, Solver* solver);
+  void set(int b, Solver* s) {
+    type = 15;
+    block = b;
+    solver = s;
+  }
   void undo();
 
   short type;  // 13, 14 or 15; -1 when not in use
@@ -35,14 +43,26 @@ class UndoStack {
 
   UndoStack();
 
-  void addNew(short type, DagNode* node, short linetype);
-  void addNew(int block, Solver* solver);
+  void addNew(short type, DagNode* node, short linetype) {
+    if (used == static_cast<int>(records.size())) grow();
+    records[used].set(type, node, linetype);
+    used++;
+  }
+  void addNew(int block, Solver* solver) {
+    if (used == static_cast<int>(records.size())) grow();
+    records[used].set(block, solver);
+    used++;
+  }
   bool empty() const { return used == 0; }
   int size() const { return used; }
   void undoAndPop();
 
   std::vector<UndoRecord> records;
   int used;
+
+ private:
+  // num_inc more records, each of type -1.
+  void grow();
 };
 
 #endif
