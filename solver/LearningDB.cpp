@@ -200,6 +200,8 @@ void OrderedNodeList::add(Literal* l) {
   assert(n->block >= 0);
   n->undo_pos = posOn(v, linetype);
   n->seq = next_seq++;
+  n->has_reason = reasonOn(v, linetype) != nullptr;
+  n->reducible = litReducible(l, linetype);
 
   growLevels(n->level_bucket);
   if (n->level_bucket >= count[0]) count[0] = n->level_bucket + 1;
@@ -231,7 +233,7 @@ ListNode* OrderedNodeList::peekDeepest(int type) {
   if (type == 0) {
     const std::vector<ListNode*>& h = level_buckets[count[0] - 1];
     ListNode* head = h[0];
-    if (reasonOn(head->lit->variable, linetype) == nullptr && h.size() >= 2) {
+    if (!head->has_reason && h.size() >= 2) {
       // The second in order is the better of the head's two heap children.
       if (h.size() >= 3 && before(h[2], h[1])) return h[2];
       return h[1];
@@ -239,7 +241,7 @@ ListNode* OrderedNodeList::peekDeepest(int type) {
     return head;
   }
   ListNode* head = block_buckets[count[1] - 1];
-  if (reasonOn(head->lit->variable, linetype) == nullptr && head->next[1] != nullptr)
+  if (!head->has_reason && head->next[1] != nullptr)
     return head->next[1];
   return head;
 }
@@ -437,10 +439,10 @@ void ComReason::removeDeepestLit(bool block, Literal* l) {
 }
 
 bool ComReason::removeDeepest(bool block) {
-  Literal* l = active->peekDeepest(block ? 1 : 0)->lit;
-  if (beReduced(l)) {
-    Literal* d = active->peekDeepest(1)->lit;
-    if (d->variable->getBlockNum() <= l->variable->getBlockNum()) {
+  const ListNode* n = active->peekDeepest(block ? 1 : 0);
+  Literal* l = n->lit;
+  if (n->reducible) {
+    if (active->peekDeepest(1)->block <= n->block) {
       if (verbose)
         std::cout << "Reduced " << l->variable->name << " (block " << (block ? 1 : 0) << ")"
                   << std::endl;
@@ -456,7 +458,7 @@ bool ComReason::removeDeepest(bool block) {
   }
   removeDeepestLit(block, l);
   replaceLit(l);
-  while (!empty() && beReduced(active->peekDeepest(1)->lit)) removeDeepest(true);
+  while (!empty() && active->peekDeepest(1)->reducible) removeDeepest(true);
   return true;
 }
 
@@ -465,7 +467,7 @@ Literal* ComReason::getImplicant() {
     if (empty()) return nullptr;
     int top = active->count[0] - 1;
     ListNode* h = active->levelHead(top);
-    if (active->levelBucketSize(top) >= 2 || beReduced(h->lit) ||
+    if (active->levelBucketSize(top) >= 2 || h->reducible ||
         (unsetCount > 0 && h->block > unsetBlock)) {
       if (!removeDeepest(false)) {
         bool result = removeDeepest(true);

@@ -35,6 +35,8 @@ struct ListNode {
   int undo_pos;      // trail position on the list's line
   uint64_t seq;      // insertion stamp: later additions first among equal positions
   int heap_pos;      // index inside its level bucket's heap
+  bool has_reason;   // the node has a reason on the list's line
+  bool reducible;    // the literal is reducible on the list's line
 };
 
 // The literals of a ComReason in two bucketed orders. Within a level bucket
