@@ -1,6 +1,7 @@
 #include "Solver.h"
 
 #include <cassert>
+#include <ctime>
 #include <iostream>
 
 #include "Circuit.h"
@@ -81,8 +82,37 @@ void Solver::printStats() {
   std::cerr << "Maximum search depth: " << max_depth << std::endl;
 }
 
-void Solver::newDecisionLevel(DagNode* node, int value, bool root) {
+namespace {
+int64_t wallTicks() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
+}  // namespace
+
+// Reading the processor clock is a system call, while the monotonic clock is
+// read in user space. This one thread cannot use more processor time than
+// wall time passes, so processor time now is at most the last reading plus the
+// wall time since (with a margin for the two clocks' rates). While even that
+// bound stays within the limit, Common::checkTime could not throw and is not
+// called; otherwise it is, and the reading is renewed.
+void Solver::checkTime() {
+  if (time_ref_cpu >= 0) {
+    const int64_t since = wallTicks() - time_ref_wall;
+    if (since >= 0) {
+      const int64_t bound = time_ref_cpu + since + since / 256 + 20000;
+      const int64_t low = time_ref_cpu - Common::start_time;
+      if (low >= 0 && (bound - Common::start_time) / 1000000 <= static_cast<int64_t>(Common::timeout))
+        return;
+    }
+  }
   Common::checkTime();
+  time_ref_cpu = Common::processorTicks();
+  time_ref_wall = wallTicks();
+}
+
+void Solver::newDecisionLevel(DagNode* node, int value, bool root) {
+  checkTime();
   circuit->newDecisionLevel();
   dlevel++;
   if (dlevel > max_depth) max_depth = dlevel;

@@ -4,6 +4,7 @@
 #ifndef QBF_SOLVER_H
 #define QBF_SOLVER_H
 
+#include <cstdint>
 #include <deque>
 #include <vector>
 
@@ -52,6 +53,15 @@ class Solver {
   UPstack up_stack;
   std::deque<DagNode*> justified_nodes;
   std::deque<short> justified_types;
+
+ private:
+  // The time check of every new level (Common::checkTime), without its
+  // system call while the limit is provably out of reach.
+  void checkTime();
+  // A processor-clock reading and the monotonic clock at that moment, both in
+  // microseconds; -1 before the first reading.
+  int64_t time_ref_cpu = -1;
+  int64_t time_ref_wall = 0;
 };
 
 #endif
