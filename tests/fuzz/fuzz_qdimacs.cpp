@@ -24,6 +24,23 @@ RunResult readQdimacs(const std::string& text, int format, const RunSettings& se
     return parse_bexo1(converter.bexoText, circuit);
   });
 }
+// The converter lists every variable the problem line declares, so a short
+// input can claim a count whose honest, linear cost (seconds under the
+// sanitizers) reads as a hang. Huge counts are covered by the robustness rows;
+// here they are left out.
+bool declaresHugeCount(const std::string& text) {
+  size_t p = text.find("p cnf");
+  if (p == std::string::npos) return false;
+  p += 5;
+  while (p < text.size() && (text[p] == ' ' || text[p] == '\t')) ++p;
+  size_t digits = 0;
+  long long count = 0;
+  while (p < text.size() && text[p] >= '0' && text[p] <= '9' && digits < 12) {
+    count = count * 10 + (text[p++] - '0');
+    ++digits;
+  }
+  return count > 20000;
+}
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -33,6 +50,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string text(reinterpret_cast<const char*>(data), size);
+  if (declaresHugeCount(text)) return 0;
   RunSettings settings = settingsFor(data, size);
   std::string naiveText, reworkedText;
   RunResult naive = readQdimacs(text, 4, settings, naiveText);
