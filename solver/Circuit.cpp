@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstring>
 #include <iostream>
 
 #include "Allocator.h"
@@ -48,7 +49,8 @@ Circuit::Circuit()
       verbose(false),
       level_allocator(nullptr),
       current_reason(nullptr),
-      com_reason(nullptr) {}
+      com_reason(nullptr),
+      last_entered(name_map.end()) {}
 
 Circuit::~Circuit() {
   for (QuantifierBlock* q : quantifiers) delete q;
@@ -64,15 +66,161 @@ Circuit::~Circuit() {
 // Building
 // ---------------------------------------------------------------------------
 
-DagNode* Circuit::lookup(const std::string& name) const {
-  auto in_map = name_map.find(name);
-  return in_map == name_map.end() ? nullptr : in_map->second;
+namespace {
+const size_t INLINE_NAME = 15;
+
+uint64_t mixBits(uint64_t x) {
+  x ^= x >> 30;
+  x *= 0xbf58476d1ce4e5b9ULL;
+  x ^= x >> 27;
+  x *= 0x94d049bb133111ebULL;
+  return x ^ (x >> 31);
+}
+
+uint64_t hashOf(const uint64_t key[2]) { return mixBits(key[0] ^ mixBits(key[1])); }
+
+// The tag of a used slot: the top bits of the hash with the high bit set;
+// 0 marks a free slot.
+inline uint8_t tagOf(uint64_t h) { return static_cast<uint8_t>(0x80 | (h >> 57)); }
+}  // namespace
+
+// A short name is its own key: its bytes, zero-padded, and its length in the
+// last byte. A long one is keyed by a hash and its length with the top bit
+// set, which no short key has.
+void NameIndex::keyOf(const std::string& name, uint64_t key[2]) {
+  const size_t n = name.size();
+  if (n <= INLINE_NAME) {
+    unsigned char bytes[16] = {0};
+    std::memcpy(bytes, name.data(), n);
+    bytes[15] = static_cast<unsigned char>(n);
+    std::memcpy(key, bytes, 16);
+    return;
+  }
+  uint64_t h = 0xcbf29ce484222325ULL;
+  for (size_t i = 0; i < n; i++) h = (h ^ static_cast<unsigned char>(name[i])) * 0x100000001b3ULL;
+  key[0] = h;
+  key[1] = static_cast<uint64_t>(n) | (1ULL << 63);
+}
+
+// Probing runs over the tags, a byte per slot, so that a search touches a
+// slot only where the tag matches.
+DagNode* NameIndex::find(const std::string& name) const {
+  if (held == 0) return nullptr;
+  uint64_t key[2];
+  keyOf(name, key);
+  const uint64_t h = hashOf(key);
+  const uint8_t tag = tagOf(h);
+  const bool isLong = name.size() > INLINE_NAME;
+  const size_t mask = slots.size() - 1;
+  for (size_t i = h & mask;; i = (i + 1) & mask) {
+    if (tags[i] == 0) return nullptr;
+    if (tags[i] != tag) continue;
+    const Slot& s = slots[i];
+    if (s.key[0] != key[0] || s.key[1] != key[1]) continue;
+    // A node's name holds every byte of the text it was made from.
+    if (!isLong || std::memcmp(s.node->name, name.data(), name.size()) == 0) return s.node;
+  }
+}
+
+void NameIndex::prefetch(const std::string& name) const {
+  if (slots.empty()) return;
+  uint64_t key[2];
+  keyOf(name, key);
+  __builtin_prefetch(&slots[hashOf(key) & (slots.size() - 1)]);
+}
+
+void NameIndex::place(const Slot& s) {
+  const size_t mask = slots.size() - 1;
+  const uint64_t h = hashOf(s.key);
+  size_t i = h & mask;
+  while (tags[i] != 0) i = (i + 1) & mask;
+  tags[i] = tagOf(h);
+  slots[i] = s;
+}
+
+void NameIndex::grow() {
+  std::vector<Slot> old;
+  std::vector<uint8_t> old_tags;
+  old.swap(slots);
+  old_tags.swap(tags);
+  const size_t size = old.empty() ? 1024 : 2 * old.size();
+  slots.resize(size);
+  tags.assign(size, 0);
+  for (size_t i = 0; i < old.size(); i++)
+    if (old_tags[i] != 0) place(old[i]);
+}
+
+void NameIndex::insert(DagNode* n, const std::string& name) {
+  // At most three quarters full, so that misses end soon.
+  if (4 * (held + 1) > 3 * slots.size()) grow();
+  Slot s;
+  keyOf(name, s.key);
+  s.node = n;
+  place(s);
+  held++;
+}
+
+DagNode* NameIndex::findOrInsert(DagNode* n, const std::string& name) {
+  if (4 * (held + 1) > 3 * slots.size()) grow();
+  Slot s;
+  keyOf(name, s.key);
+  s.node = n;
+  const uint64_t h = hashOf(s.key);
+  const uint8_t tag = tagOf(h);
+  const bool isLong = name.size() > INLINE_NAME;
+  const size_t mask = slots.size() - 1;
+  size_t i = h & mask;
+  for (; tags[i] != 0; i = (i + 1) & mask) {
+    if (tags[i] != tag) continue;
+    const Slot& t = slots[i];
+    if (t.key[0] != s.key[0] || t.key[1] != s.key[1]) continue;
+    if (!isLong || std::memcmp(t.node->name, name.data(), name.size()) == 0) return t.node;
+  }
+  tags[i] = tag;
+  slots[i] = s;
+  held++;
+  return nullptr;
+}
+
+void NameIndex::clear() {
+  std::vector<Slot>().swap(slots);
+  std::vector<uint8_t>().swap(tags);
+  held = 0;
+}
+
+// name_map is public: should it have been changed behind the index's back,
+// the index is made again from it.
+void Circuit::syncIndex() {
+  if (name_index.size() == name_map.size()) return;
+  name_index.clear();
+  for (const auto& entry : name_map) name_index.insert(entry.second, entry.first);
+  last_entered = name_map.end();
+}
+
+DagNode* Circuit::lookup(const std::string& name) {
+  syncIndex();
+  return name_index.find(name);
+}
+
+void Circuit::enterName(const std::string& name, DagNode* node) {
+  syncIndex();
+  if (name_index.findOrInsert(node, name) != nullptr) return;
+  last_entered = name_map.emplace_hint(last_entered, name, node);
+}
+
+// The readers tend to make names in order (numbers counting down, ids of
+// sibling functions), so the entry made last is offered as the place of the
+// new one: a right guess saves the descent through the ordered map.
+void Circuit::enterNew(const std::string& name, DagNode* node) {
+  last_entered = name_map.emplace_hint(last_entered, name, node);
+  name_index.insert(node, name);
 }
 
 DagNode* Circuit::makeInput(const std::string& name) {
   std::string n = name;
   LeafNode* leaf = createLeafNode(n, this);
-  name_map[name] = leaf;
+  // Only made for a name that is not held.
+  enterNew(name, leaf);
   leaf_nodes.push_back(leaf);
   return leaf;
 }
@@ -103,7 +251,7 @@ void Circuit::addQuantifier(std::vector<std::string>& names, int kind) {
 void Circuit::addGate(std::string name, int kind, std::vector<std::string>& childNames) {
   DagNode* g = createGate(kind, name, this);
   g->setDummyChildren(childNames);
-  name_map.emplace(name, g);
+  enterName(name, g);
 }
 
 void Circuit::addOutput(std::string name) { outputs.push_back(name); }
@@ -128,43 +276,101 @@ bool Circuit::finalize() {
     while (lookup(name) != nullptr) name += "0";
     DagNode* root = createGate(2, name, this);
     root->setDummyChildren(outputs);
-    name_map.emplace(name, root);
+    enterName(name, root);
     root_node = root;
   }
   outputs.clear();
-  const bool linked = buildDag();
+  bool plain = true;
+  const bool linked = buildDag(plain);
   if (!linked) return false;
-  if (!checkLinked()) return false;
+  // The walk that linked the graph has seen every reachable node unless it
+  // met a gate linked before; where it saw nothing amiss only the quantifier
+  // statements remain to be checked.
+  if (!(plain ? checkQuantifiedGates() : checkLinked())) return false;
   root_node->setBlockNum(true, false);
+  // Nothing looks names up in a finished circuit but level splitting; the
+  // index is made again should it be needed.
+  name_index.clear();
   level_allocator = nullptr;
   com_reason = nullptr;
   return true;
 }
 
+namespace {
+// Look-ahead of the prefetches that overlap the memory accesses of the
+// lookups and node visits in linking.
+const size_t AHEAD = 16;
+
+inline void prefetchNode(const DagNode* n) {
+  __builtin_prefetch(&n->childNames);
+  __builtin_prefetch(&n->block_num);
+  __builtin_prefetch(&n->scratch_mark);
+}
+}  // namespace
+
 // Links the gates below the root depth-first, children in order, each child
 // linked before it is appended. An explicit stack keeps deep circuits off the
 // call stack; the child lists under construction share one array, each frame
-// owning the segment above its parent's.
-bool Circuit::buildDag() {
+// owning the segment above its parent's, and so do the child nodes that a
+// frame looks up when it starts, all at once so that the probes overlap.
+//
+// The walk also numbers each gate when its children are done and notes what
+// the checks of the linked graph look for. plain stays true when every
+// reachable node was seen here and none of them fails a check; a gate linked
+// before keeps its part of the graph from being seen, and from then on the
+// numbering is left to setBlockNum.
+bool Circuit::buildDag(bool& plain) {
   struct Frame {
     DagNode* node;
     size_t next;
     size_t start;
+    size_t kids;  // where its looked-up children begin in `found`
   };
+  syncIndex();
+  std::vector<DagNode*> found;
+  auto resolve = [&](DagNode* n) {
+    const std::vector<std::string>& names = *n->childNames;
+    const size_t base = found.size();
+    found.resize(base + names.size());
+    const size_t ahead = std::min(names.size(), AHEAD);
+    for (size_t i = 0; i < ahead; i++) name_index.prefetch(names[i]);
+    for (size_t i = 0; i < names.size(); i++) {
+      if (i + AHEAD < names.size()) name_index.prefetch(names[i + AHEAD]);
+      found[base + i] = name_index.find(names[i]);
+    }
+    for (size_t i = 0; i < ahead; i++)
+      if (found[base + i] != nullptr) prefetchNode(found[base + i]);
+    return base;
+  };
+
   const uint32_t in_progress = newScratchStamp();
+  const uint32_t linked_here = newScratchStamp();
+  bool numbering = true;
   std::vector<Frame> stack;
   std::vector<DagNode*> lists;
-  if (root_node->childNames == nullptr) return true;
+  auto seen = [&](DagNode* n) {
+    if (n->isLeaf()) {
+      if (n->block_num == -1) plain = false;
+    } else if (n->scratch_mark != linked_here) {
+      plain = false;
+      numbering = false;
+    }
+  };
+  if (root_node->childNames == nullptr) {
+    seen(root_node);
+    return true;
+  }
   root_node->scratch_mark = in_progress;
-  stack.push_back({root_node, 0, 0});
+  stack.push_back({root_node, 0, 0, resolve(root_node)});
   while (!stack.empty()) {
     Frame& f = stack.back();
     std::vector<std::string>& names = *f.node->childNames;
     if (f.next < names.size()) {
-      const std::string& child_name = names[f.next];
-      DagNode* child = lookup(child_name);
+      if (f.next + AHEAD < names.size() && found[f.kids + f.next + AHEAD] != nullptr)
+        prefetchNode(found[f.kids + f.next + AHEAD]);
+      DagNode* child = found[f.kids + f.next];
       if (child == nullptr) {
-        std::cerr << "Can't find the child " << child_name << "\n";
+        std::cerr << "Can't find the child " << names[f.next] << "\n";
         std::cerr.flush();
         return false;
       }
@@ -177,9 +383,12 @@ bool Circuit::buildDag() {
         }
         // Linked first; appended to this list when its frame is done.
         child->scratch_mark = in_progress;
-        stack.push_back({child, 0, lists.size()});
+        const size_t start = lists.size();
+        const size_t kids = resolve(child);  // may move `found` and `stack`
+        stack.push_back({child, 0, start, kids});
         continue;
       }
+      seen(child);
       lists.push_back(child);
       f.next++;
       continue;
@@ -188,10 +397,16 @@ bool Circuit::buildDag() {
     std::vector<DagNode*>* list =
         new std::vector<DagNode*>(lists.begin() + f.start, lists.end());
     lists.resize(f.start);
+    found.resize(f.kids);
     stack.pop_back();
     done->setChildren(list);
     delete done->childNames;
     done->childNames = nullptr;
+    done->scratch_mark = linked_here;
+    if (((done->node_type == 2 || done->node_type == 3) && done->num_children == 0) ||
+        (done->node_type == 4 && done->num_children != 1))
+      plain = false;
+    if (numbering) done->setBlockNum(done == root_node, true);
     if (!stack.empty()) {
       lists.push_back(done);
       stack.back().next++;
@@ -235,6 +450,10 @@ bool Circuit::checkLinked() {
       }
     }
   }
+  return checkQuantifiedGates();
+}
+
+bool Circuit::checkQuantifiedGates() {
   for (QuantifierBlock* q : quantifiers) {
     for (DagNode* v : q->vars) {
       if (!v->isLeaf()) {
@@ -269,6 +488,8 @@ bool Circuit::preprocess() {
       visited.clear();
       changed = simplify(root_node);
     } while (changed);
+    // The buckets' own table goes too, before the watches take their room.
+    decltype(hash_buckets)().swap(hash_buckets);
     countParents(root_node, true);
     visited.clear();
     removeDupes(root_node);
@@ -298,6 +519,8 @@ bool Circuit::preprocess() {
     if (it->second->isLeaf()) it->second->forceJustified();
     it = name_map.erase(it);
   }
+  last_entered = name_map.end();
+  name_index.clear();
   return true;
 }
 
@@ -608,7 +831,7 @@ void Circuit::larify(DagNode* start) {
       if (j < by_level.size()) {
         std::string name = std::string(n->name) + "[lvl " + toSt(level) + "]";
         target = createGate(n->node_type, name, this);
-        name_map.emplace(name, target);
+        enterName(name, target);
         visited.insert(target);
       }
       std::vector<DagNode*>* kids = new std::vector<DagNode*>();

@@ -52,6 +52,38 @@ class NodeMarkSet {
   size_t held;
 };
 
+// Hash index over the names of name_map for the lookups of building and
+// linking: name_map stays the ordered record (its order is what the ISCAS
+// writer lists), while a lookup here costs one probe instead of a descent
+// through the ordered tree. Names of up to 15 bytes are kept in the slot
+// itself, so that a probe touches no node; a longer name is compared with the
+// node's own name, which every node that name_map holds carries as its key.
+class NameIndex {
+ public:
+  DagNode* find(const std::string& name) const;
+  // Enters the node under its own name, which must not be held yet.
+  void insert(DagNode* n, const std::string& name);
+  // The node held under the name, or none after entering n under it.
+  DagNode* findOrInsert(DagNode* n, const std::string& name);
+  // Starts loading the slot where a lookup of the name begins.
+  void prefetch(const std::string& name) const;
+  void clear();
+  size_t size() const { return held; }
+
+ private:
+  struct Slot {
+    uint64_t key[2];  // the name's bytes and length, or its hash and length
+    DagNode* node;
+  };
+  static void keyOf(const std::string& name, uint64_t key[2]);
+  void grow();
+  void place(const Slot& s);
+
+  std::vector<Slot> slots;
+  std::vector<uint8_t> tags;  // per slot; 0: free
+  size_t held = 0;
+};
+
 class Circuit {
  public:
   Circuit();
@@ -125,9 +157,17 @@ class Circuit {
   ComReason* com_reason;
 
  private:
-  DagNode* lookup(const std::string& name) const;
-  bool buildDag();
+  void syncIndex();
+  DagNode* lookup(const std::string& name);
+  // Enters a node into name_map and the index unless its name is held.
+  void enterName(const std::string& name, DagNode* node);
+  // The same for a name known not to be held.
+  void enterNew(const std::string& name, DagNode* node);
+  NameIndex name_index;
+  std::map<std::string, DagNode*>::iterator last_entered;
+  bool buildDag(bool& plain);
   bool checkLinked();
+  bool checkQuantifiedGates();
   DagNode* makeInput(const std::string& name);
 };
 
