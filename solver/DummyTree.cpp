@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <iterator>
 #include <cstdint>
 #include <unordered_map>
 
@@ -114,6 +115,28 @@ bool sameFunc(const DummyTreeNode* a, const DummyTreeNode* b, bool negated) {
   return true;
 }
 
+namespace {
+inline uint64_t mix64(uint64_t x) {
+  x ^= x >> 30;
+  x *= 0xbf58476d1ce4e5b9ULL;
+  x ^= x >> 27;
+  x *= 0x94d049bb133111ebULL;
+  return x ^ (x >> 31);
+}
+}  // namespace
+
+uint64_t DummyTreeNode::fingerprint(bool negated) const {
+  assert(type == AND || type == OR);
+  assert(!negated || children.empty());
+  int t = negated ? (type == AND ? OR : AND) : type;
+  uint64_t h = mix64(static_cast<uint64_t>(t) * 0x9e3779b97f4a7c15ULL +
+                     (static_cast<uint64_t>(leafs.size()) << 32) + children.size());
+  for (const DummyTreeNode* c : children)
+    h = mix64(h ^ static_cast<uint32_t>(c->thisFunc)) + 0x632be59bd9b4e019ULL;
+  for (int l : leafs) h = mix64(h ^ static_cast<uint32_t>(negated ? -l : l));
+  return h;
+}
+
 int FunctionHash::first(int key) const {
   assert(key >= 0 && key < HASH_KEYS);
   if (head.empty()) return -1;
@@ -129,9 +152,26 @@ int FunctionHash::next(int i) const {
   return i;
 }
 
+int FunctionHash::firstSame(int key, uint64_t fp) const {
+  assert(key >= 0 && key < HASH_KEYS);
+  if (fpHead.empty()) return -1;
+  int i = fpHead[static_cast<unsigned>(fp) & fpMask];
+  while (i >= 0 && (entries[i].fp != fp || entries[i].key != key)) i = entries[i].fpNext;
+  return i;
+}
+
+int FunctionHash::nextSame(int i) const {
+  const uint64_t fp = entries[i].fp;
+  const int key = entries[i].key;
+  i = entries[i].fpNext;
+  while (i >= 0 && (entries[i].fp != fp || entries[i].key != key)) i = entries[i].fpNext;
+  return i;
+}
+
 void FunctionHash::link(int i) {
-  unsigned slot = static_cast<unsigned>(entries[i].key) & mask;
-  entries[i].next = -1;
+  Entry& e = entries[i];
+  unsigned slot = static_cast<unsigned>(e.key) & mask;
+  e.next = -1;
   if (head[slot] < 0) {
     head[slot] = i;
     used.push_back(static_cast<int>(slot));
@@ -139,29 +179,47 @@ void FunctionHash::link(int i) {
     entries[tail[slot]].next = i;
   }
   tail[slot] = i;
+  unsigned fslot = static_cast<unsigned>(e.fp) & fpMask;
+  e.fpNext = -1;
+  if (fpHead[fslot] < 0) {
+    fpHead[fslot] = i;
+    fpUsed.push_back(static_cast<int>(fslot));
+  } else {
+    entries[fpTail[fslot]].fpNext = i;
+  }
+  fpTail[fslot] = i;
 }
 
-// Doubles the table (the keys stop mattering beyond their own range) and
-// links every entry again in insertion order, which keeps each bucket's order.
+// Doubles the tables (the key table stops growing beyond the keys' own
+// range) and links every entry again in insertion order, which keeps each
+// bucket's order.
 void FunctionHash::grow() {
   size_t size = head.empty() ? 256 : 2 * head.size();
+  if (!head.empty() && head.size() >= (1u << 19)) size = head.size();
   head.assign(size, -1);
   tail.assign(size, -1);
   used.clear();
   mask = static_cast<unsigned>(size - 1);
+  size_t fpSize = fpHead.empty() ? 256 : 2 * fpHead.size();
+  fpHead.assign(fpSize, -1);
+  fpTail.assign(fpSize, -1);
+  fpUsed.clear();
+  fpMask = static_cast<unsigned>(fpSize - 1);
   for (size_t i = 0; i < entries.size(); ++i) link(static_cast<int>(i));
 }
 
-void FunctionHash::add(int key, DummyTreeNode* node) {
+void FunctionHash::add(int key, uint64_t fp, DummyTreeNode* node) {
   assert(key >= 0 && key < HASH_KEYS);
-  if (head.empty() || (entries.size() >= 2 * head.size() && head.size() < (1u << 19))) grow();
-  entries.push_back({node, key, -1});
+  if (fpHead.empty() || entries.size() >= fpHead.size()) grow();
+  entries.push_back({node, fp, key, -1, -1});
   link(static_cast<int>(entries.size()) - 1);
 }
 
 void FunctionHash::clear() {
   for (int slot : used) head[slot] = tail[slot] = -1;
   used.clear();
+  for (int slot : fpUsed) fpHead[slot] = fpTail[slot] = -1;
+  fpUsed.clear();
   entries.clear();
 }
 
@@ -181,8 +239,10 @@ void nameNode(DummyTreeNode* n, FunctionHash& hashMap,
   if (n->qGates > 0) return;
   n->sortChildren();
   int key = n->hashValue(false, firstId);
+  const uint64_t fp = n->fingerprint(false);
   DummyTreeNode* same = nullptr;
-  for (int i = hashMap.first(key); i >= 0; i = hashMap.next(i)) {
+  // Only a node of the same fingerprint can be the same function.
+  for (int i = hashMap.firstSame(key, fp); i >= 0; i = hashMap.nextSame(i)) {
     DummyTreeNode* r = hashMap.node(i);
     if (sameFunc(r, n, false)) {
       same = r;
@@ -199,11 +259,16 @@ void nameNode(DummyTreeNode* n, FunctionHash& hashMap,
     assert(functions.size() < static_cast<size_t>(INT_MAX - firstId));
     n->thisFunc = firstId + static_cast<int>(functions.size());
     functions.push_back(n);
-    hashMap.add(key, n);
+    hashMap.add(key, fp, n);
     same = n;
   }
   int negKey = n->hashValue(true, firstId);
-  for (int i = hashMap.first(negKey); i >= 0; i = hashMap.next(i)) {
+  // Without children the negation has a fingerprint of its own; with them
+  // sameFunc accepts the ids of either side, so the whole bucket is looked at.
+  const bool byPrint = n->children.empty();
+  const uint64_t negFp = byPrint ? n->fingerprint(true) : 0;
+  for (int i = byPrint ? hashMap.firstSame(negKey, negFp) : hashMap.first(negKey); i >= 0;
+       i = byPrint ? hashMap.nextSame(i) : hashMap.next(i)) {
     DummyTreeNode* m = hashMap.node(i);
     if (sameFunc(m, n, true)) {
       // A copy can find a negation that its first occurrence missed (the
@@ -496,7 +561,10 @@ std::string funcName(int id) { return "f" + toSt(id); }
 // gate when some other occurrence names it.
 class TreeBuilder {
  public:
-  TreeBuilder(GateSink& sink, IntSet& built) : sink(sink), built(built) {}
+  // With release, every sub-tree below the top is deleted as soon as its
+  // gates exist, and its slot in its parent's children becomes null.
+  TreeBuilder(GateSink& sink, IntSet& built, bool release)
+      : sink(sink), built(built), release(release) {}
 
   void build(DummyTreeNode* top, const std::string& topName) {
     DummyTreeNode* scope = enterChain(top);
@@ -506,21 +574,38 @@ class TreeBuilder {
       Frame& f = stack.back();
       DummyTreeNode* n = f.node;
       if (f.next < n->children.size()) {
-        DummyTreeNode* c = n->children[f.next++];
+        const size_t slot = f.next++;
+        DummyTreeNode* c = n->children[slot];
         bool hasId = c->thisFunc != 0;
         names.push_back(hasId ? funcName(c->thisFunc) : getNewName());
-        std::string childName = names.back();
         DummyTreeNode* cs = enterChain(c);
-        startNode(cs, childName, hasId);
+        std::string childName = names.back();
+        const size_t depth = stack.size();
+        startNode(cs, std::move(childName), hasId);
+        if (stack.size() > depth) {
+          stack.back().held = c;
+          stack.back().slot = slot;
+        } else if (release) {
+          n->children[slot] = nullptr;
+          deleteTree(c);
+        }
         continue;
       }
-      std::vector<std::string> childNames(names.begin() + f.namesStart, names.end());
+      // One array serves every gate's child names.
+      childNames.assign(std::make_move_iterator(names.begin() + f.namesStart),
+                        std::make_move_iterator(names.end()));
       names.resize(f.namesStart);
       sink.addGate(f.name, n->type, childNames);
       bool canon = f.canonical;
-      std::string name = f.name;
+      std::string name = std::move(f.name);
+      DummyTreeNode* held = f.held;
+      const size_t slot = f.slot;
       stack.pop_back();
       markBuilt(n, name, canon);
+      if (release && held != nullptr) {
+        stack.back().node->children[slot] = nullptr;
+        deleteTree(held);
+      }
     }
   }
 
@@ -531,6 +616,10 @@ class TreeBuilder {
     bool canonical;
     size_t next;
     size_t namesStart;
+    // The node in the parent's children at slot whose chain ends in node;
+    // none for the top.
+    DummyTreeNode* held;
+    size_t slot;
   };
 
   // Adds the quantifier groups of a chain with the NOT gates of their
@@ -541,8 +630,8 @@ class TreeBuilder {
       n->listLeaves(vars);
       sink.addQuantifier(vars, n->type == DummyTreeNode::FORALL ? 17 : 16);
       for (const std::string& v : vars) {
-        std::vector<std::string> child(1, v);
-        sink.addGate("n" + v, 4, child);
+        childNames.assign(1, v);
+        sink.addGate("n" + v, 4, childNames);
       }
       assert(n->children.size() == 1 && "children.size() == 1");
       n = n->children[0];
@@ -563,7 +652,7 @@ class TreeBuilder {
     if (!canonical) alias.emplace(n->thisFunc, name);
   }
 
-  void startNode(DummyTreeNode* n, const std::string& name, bool canonical) {
+  void startNode(DummyTreeNode* n, std::string name, bool canonical) {
     int id = n->thisFunc;
     if (id != 0 && built.value(id) == 1) {
       auto it = alias.find(id);
@@ -587,14 +676,16 @@ class TreeBuilder {
     }
     size_t start = names.size();
     n->listLeaves(names);
-    stack.push_back({n, name, canonical, 0, start});
+    stack.push_back({n, std::move(name), canonical, 0, start, nullptr, 0});
   }
 
   GateSink& sink;
   IntSet& built;
+  const bool release;
   std::unordered_map<int, std::string> alias;
   std::vector<Frame> stack;
   std::vector<std::string> names;
+  std::vector<std::string> childNames;
 };
 
 class CircuitSink : public GateSink {
@@ -613,12 +704,14 @@ class CircuitSink : public GateSink {
 }  // namespace
 
 void DummyTreeNode::makeCircuit(GateSink& sink, std::string name, IntSet& built) {
-  TreeBuilder(sink, built).build(this, name);
+  TreeBuilder(sink, built, false).build(this, name);
 }
 
+// The tree is not needed once its gates exist: releasing each part as soon as
+// it is built keeps the tree and the circuit from being held in full at once.
 void DummyTreeNode::makeCircuit(Circuit& circuit, std::string name, IntSet& built) {
   CircuitSink sink(circuit);
-  makeCircuit(sink, name, built);
+  TreeBuilder(sink, built, true).build(this, name);
 }
 
 void DummyTreeNode::wipeOut() {

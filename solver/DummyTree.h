@@ -7,6 +7,7 @@
 #define QBF_DUMMY_TREE_H
 
 #include <cassert>
+#include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -74,29 +75,43 @@ class GateSink {
 // Buckets of the naming walk by hash key. The slots of a table that grows
 // with the number of entries hold the buckets of several keys; a bucket is
 // walked with first and next, in insertion order.
+//
+// Each entry also carries a structural fingerprint, equal for nodes that
+// sameFunc finds equal, and a second table chains the entries by
+// fingerprint: firstSame and nextSame walk the entries of a bucket that have
+// a given fingerprint, in the bucket's order, without touching the others,
+// which buckets as coarse as the keys hold by the dozen.
 class FunctionHash {
  public:
   // First entry of the key's bucket, -1 when it is empty.
   int first(int key) const;
   // The entry after i in i's bucket, -1 at its end.
   int next(int i) const;
+  // The same over the entries of the key's bucket with fingerprint fp.
+  int firstSame(int key, uint64_t fp) const;
+  int nextSame(int i) const;
   DummyTreeNode* node(int i) const { return entries[i].node; }
-  void add(int key, DummyTreeNode* node);
+  void add(int key, uint64_t fp, DummyTreeNode* node);
   void clear();
 
  private:
   struct Entry {
     DummyTreeNode* node;
+    uint64_t fp;
     int key;
-    int next;  // next entry of the same slot, -1 at the end
+    int next;    // next entry of the same slot, -1 at the end
+    int fpNext;  // next entry of the same fingerprint slot, -1 at the end
   };
   void link(int i);
   void grow();
 
   std::vector<int> head, tail;  // per slot
+  std::vector<int> fpHead, fpTail;
   std::vector<Entry> entries;
   std::vector<int> used;        // slots in use
+  std::vector<int> fpUsed;
   unsigned mask = 0;
+  unsigned fpMask = 0;
 };
 
 class DummyTreeNode {
@@ -125,13 +140,20 @@ class DummyTreeNode {
 
   void sortChildren();
   int hashValue(bool negated, int firstId) const;
+  // A 64-bit digest of what sameFunc compares: type, literals and the ids of
+  // the children; negated, of the negation of a node without children.
+  uint64_t fingerprint(bool negated) const;
   void nameFunctions(FunctionHash& hashMap,
                      std::vector<DummyTreeNode*>& functions, int firstId);
   bool checkDown(IntSet& context);
   int fixTree();
   // Removes the literal slots holding 0 and the null child slots.
   void fixLeafs();
+  // Builds the sub-tree into the circuit, deleting the sub-trees of its
+  // scope's children as they are built: afterwards only this node, its
+  // quantifier chain and the scope are left, the scope's children all null.
   void makeCircuit(Circuit& circuit, std::string name, IntSet& built);
+  // The same towards any receiver, leaving the tree as it is.
   void makeCircuit(GateSink& sink, std::string name, IntSet& built);
   void listLeaves(std::vector<std::string>& names) const;
   // Deletes every node below this one, not this one.

@@ -5,6 +5,7 @@
 #include <cassert>
 #include <climits>
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <new>
@@ -159,6 +160,10 @@ bool parse(Parser& parser, Circuit& circuit) {
 
 // ---------------------------------------------------------------- dispatcher
 
+namespace {
+bool readBexo(std::istream& in, Circuit& circuit, const std::function<void()>& textRead);
+}  // namespace
+
 bool parse(char* fileName, Circuit& circuit, bool* printedOnly) {
   if (printedOnly != nullptr) *printedOnly = false;
   const int format = Common::bexo;
@@ -180,8 +185,8 @@ bool parse(char* fileName, Circuit& circuit, bool* printedOnly) {
       *printedOnly = true;
       return true;
     }
-    bool ok = parse_bexo1(converter->bexoText, circuit);
-    return ok;
+    // The converter and its text go as soon as the block tree has been read.
+    return readBexo(converter->bexoText, circuit, [&converter]() { converter.reset(); });
   }
   if (format == 0) {
     Parser parser(fileName);
@@ -228,7 +233,10 @@ struct TreeOwner {
 
 class BexoReader {
  public:
-  explicit BexoReader(std::istream& in) : sb(in.rdbuf()) {}
+  // textRead, when given, runs once the top block has been read: the input
+  // is not looked at after that.
+  BexoReader(std::istream& in, const std::function<void()>& textRead)
+      : sb(in.rdbuf()), textRead(textRead) {}
 
   bool read(Circuit& circuit);
 
@@ -265,6 +273,7 @@ class BexoReader {
   void attach(DummyTreeNode* node);
 
   std::streambuf* sb;
+  const std::function<void()>& textRead;
   int count = 0;
   TreeOwner tree;
   std::vector<Open> open;
@@ -473,6 +482,8 @@ bool BexoReader::read(Circuit& circuit) {
   if (word != "QBF") return fail("Expected \"QBF\", got " + word);
   if (!readCount()) return false;
   if (!parseBlock()) return false;
+  sb = nullptr;
+  if (textRead) textRead();
 
   int allVars = -1;
   int result = dummyTreePreproc(tree.top, count + 1, &allVars);
@@ -494,12 +505,16 @@ bool BexoReader::read(Circuit& circuit) {
 }
 }  // namespace
 
-bool parse_bexo1(std::istream& in, Circuit& circuit) {
+namespace {
+bool readBexo(std::istream& in, Circuit& circuit, const std::function<void()>& textRead) {
   try {
-    BexoReader reader(in);
+    BexoReader reader(in, textRead);
     return reader.read(circuit);
   } catch (const std::bad_alloc&) {
     error("Out of memory while reading the bexo input");
     return false;
   }
 }
+}  // namespace
+
+bool parse_bexo1(std::istream& in, Circuit& circuit) { return readBexo(in, circuit, nullptr); }
