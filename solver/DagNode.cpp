@@ -226,8 +226,13 @@ int DagNode::notifyWatches(int index, short type) {
   while (pos < list.size()) {
     const size_t size = list.size();
     // Long lists are mostly learned sets spread over the heap: fetch the
-    // watcher after next while this one is served.
-    if (pos + 2 < size) __builtin_prefetch(list[pos + 2]);
+    // watcher after next while this one is served, both its first cache line
+    // and the next (a gate's per-line state, a set's first literals).
+    if (pos + 2 < size) {
+      const char* ahead = reinterpret_cast<const char*>(list[pos + 2]);
+      __builtin_prefetch(ahead);
+      __builtin_prefetch(ahead + 64);
+    }
     Notifiable* w = list[pos];
     int result = index == 2 ? w->notifyJustified(this, type, &remove)
                             : w->notify(index, type, this, &remove);

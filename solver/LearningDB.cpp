@@ -531,14 +531,15 @@ LearnedSet::LearnedSet(ComReason* set, int t, LearningDB* database)
   numMy = set->existentials;
   numOther = set->universals;
   assert(numMy > 0);
-  // One block: my, other, then both packed.
+  // Behind the set (room made by operator new): both packed, my, other.
   const int n = numMy + numOther;
   static_assert(sizeof(PackedLit) == sizeof(Literal*), "one word per packed literal");
-  my = static_cast<Literal**>(mallocC(sizeof(Literal*) * 2 * n));
+  static_assert(sizeof(LearnedSet) % sizeof(PackedLit) == 0, "literals behind the set aligned");
+  PackedLit* packed = reinterpret_cast<PackedLit*>(this + 1);
+  my = reinterpret_cast<Literal**>(packed + n);
   for (int i = 0; i < numMy; i++) my[i] = exMy[i];
   other = numOther > 0 ? my + numMy : nullptr;
   for (int i = 0; i < numOther; i++) other[i] = exOther[i];
-  PackedLit* packed = reinterpret_cast<PackedLit*>(my + n);
   for (int i = 0; i < n; i++) packed[i] = packLit(my[i]);
   std::free(exMy);
   std::free(exOther);
@@ -584,7 +585,30 @@ LearnedSet::LearnedSet(ComReason* set, int t, LearningDB* database)
   cachedBlocker = 0;
 }
 
-LearnedSet::~LearnedSet() { std::free(my); }
+LearnedSet::~LearnedSet() {}
+
+namespace {
+// Heap memory on a cache-line boundary; exhausted memory stops the process.
+// Kept out of line so the compiler pairs it with releaseLineAligned only.
+__attribute__((noinline)) void* lineAligned(size_t bytes) {
+  bytes = (bytes + 63) / 64 * 64;  // aligned_alloc wants a multiple of the alignment
+  void* p = std::aligned_alloc(64, bytes);
+  assert(p != nullptr);
+  if (p == nullptr) std::abort();
+  return p;
+}
+
+__attribute__((noinline)) void releaseLineAligned(void* p) { std::free(p); }
+}  // namespace
+
+void* LearnedSet::operator new(size_t size, int numLiterals) {
+  assert(numLiterals > 0);
+  return lineAligned(size + 2 * sizeof(PackedLit) * static_cast<size_t>(numLiterals));
+}
+
+void LearnedSet::operator delete(void* p) { releaseLineAligned(p); }
+
+void LearnedSet::operator delete(void* p, int) { releaseLineAligned(p); }
 
 int LearnedSet::getClauseSize(DagNode*) { return numMy + numOther; }
 
@@ -743,7 +767,7 @@ LearningDB::~LearningDB() {
 
 void LearningDB::addSet(ComReason* set, int t, bool force) {
   assert(t == 0 || t == 1);
-  LearnedSet* ls = new LearnedSet(set, t, this);
+  LearnedSet* ls = new (set->existentials + set->universals) LearnedSet(set, t, this);
   sets[t].push_back(ls);
   numLearned[t]++;
   if (circuit->verbose) ls->print();

@@ -155,10 +155,17 @@ inline DagNode* packedNode(PackedLit p) { return reinterpret_cast<DagNode*>(p & 
 inline int packedValue(PackedLit p) { return static_cast<int>(p & 1); }
 
 // A stored no-good (line 1) or cube (line 0), watching two of its literals.
-// Aligned so that everything a notification reads before it scans (the
-// fields up to cachedBlocker) lies in one cache line.
-class alignas(64) LearnedSet : public Notifiable {
+// A set is made on a cache-line boundary with its literals right behind it
+// (new (numLiterals) LearnedSet(...)): everything a notification reads before
+// it scans (the fields up to cachedBlocker) lies in one cache line, and the
+// packed literals that the scan reads start in the next.
+class LearnedSet : public Notifiable {
  public:
+  static void* operator new(size_t size, int numLiterals);
+  static void operator delete(void* p);
+  // Only called when the constructor placed by the operator above throws.
+  static void operator delete(void* p, int numLiterals);
+
   LearnedSet(ComReason* set, int linetype, LearningDB* db);
   ~LearnedSet() override;
   LearnedSet(const LearnedSet&) = delete;
@@ -177,8 +184,8 @@ class alignas(64) LearnedSet : public Notifiable {
 
   int id;
   short linetype;
-  // One block holds `my`, then `other` (none when numOther is 0), then the
-  // packed form of both in the same order (see packedLits).
+  // Behind the set: the packed form of my and other (see packedLits), then
+  // `my`, then `other` (none when numOther is 0).
   Literal** my;
   Literal** other;
   int numMy;
@@ -189,9 +196,7 @@ class alignas(64) LearnedSet : public Notifiable {
   LearningDB* db;
 
   // my and other packed, in clause order.
-  const PackedLit* packedLits() const {
-    return reinterpret_cast<const PackedLit*>(my + numMy + numOther);
-  }
+  const PackedLit* packedLits() const { return reinterpret_cast<const PackedLit*>(this + 1); }
 
  private:
   bool beReduced(Literal* l) const;
