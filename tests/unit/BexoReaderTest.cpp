@@ -18,6 +18,7 @@
 #include "Parser.h"
 #include "ReaderRun.h"
 #include "TestPaths.h"
+#include "TestScale.h"
 
 namespace {
 ReadOutcome readBexo(const std::string& text, bool solve = false, bool iscas = false) {
@@ -179,7 +180,7 @@ TEST(BexoReader, GroupsSharingAFunctionBuildACompleteCircuit) {
 }
 
 TEST(BexoReader, MillionDeepNesting) {
-  const int depth = 1000000;
+  const int depth = MILLION;
   // Decided by the pre-solver: every level assumes 1 true, the bottom needs it false.
   {
     std::string text = "QBF 1\nq\ne 1\n";

@@ -13,6 +13,7 @@
 
 #include "Common.h"
 #include "DummyTree.h"
+#include "TestScale.h"
 
 namespace {
 typedef DummyTreeNode Node;
@@ -425,7 +426,7 @@ TEST_F(DummyTreeTest, ScopeSharedWithPlainOccurrencesResolves) {
 }
 
 TEST_F(DummyTreeTest, MillionDeepChains) {
-  const int depth = 1000000;
+  const int depth = MILLION;
   // Every level assumes 1; the bottom holds -1: false, decided in one pass.
   {
     Node* bottom = C({-1});

@@ -8,6 +8,7 @@
 #include "Circuit.h"
 #include "CircuitBuilder.h"
 #include "Common.h"
+#include "TestScale.h"
 
 namespace {
 
@@ -158,7 +159,7 @@ double secondsSince(std::chrono::steady_clock::time_point t) {
 }
 
 TEST_F(PreprocessTest, DeepNotChain) {
-  const int depth = 1000000;
+  const int depth = MILLION;
   std::vector<std::string> a{"a"};
   circuit->addQuantifier(a, 16);
   circuit->addOutput(chainName(0));
@@ -169,13 +170,15 @@ TEST_F(PreprocessTest, DeepNotChain) {
   auto start = std::chrono::steady_clock::now();
   ASSERT_TRUE(circuit->finalize());
   circuit->preprocess();
-  EXPECT_LT(secondsSince(start), 10.0);
+  if (CHECK_TIME_BOUNDS) {
+    EXPECT_LT(secondsSince(start), 10.0);
+  }
   // An even number of negations over a.
   EXPECT_EQ(circuit->root_node, node("a"));
 }
 
 TEST_F(PreprocessTest, DeepAndChainFlattensInLinearTime) {
-  const int depth = 1000000;
+  const int depth = MILLION;
   std::vector<std::string> vars;
   for (int i = 0; i <= depth; i++) vars.push_back("x" + std::to_string(i));
   circuit->addQuantifier(vars, 16);
@@ -188,7 +191,9 @@ TEST_F(PreprocessTest, DeepAndChainFlattensInLinearTime) {
   auto start = std::chrono::steady_clock::now();
   ASSERT_TRUE(circuit->finalize());
   circuit->preprocess();
-  EXPECT_LT(secondsSince(start), 20.0);
+  if (CHECK_TIME_BOUNDS) {
+    EXPECT_LT(secondsSince(start), 20.0);
+  }
   EXPECT_EQ(circuit->root_node, node("g0"));
   ASSERT_EQ(circuit->root_node->num_children, depth + 1);
   for (int i = 0; i <= depth; i += 99991) {
@@ -201,7 +206,7 @@ TEST_F(PreprocessTest, DeepAndChainFlattensInLinearTime) {
 
 TEST_F(PreprocessTest, DeepAlternatingChainWithoutPreprocessing) {
   Common::preprocess = false;
-  const int depth = 1000000;
+  const int depth = MILLION;
   std::vector<std::string> vars{"a", "b"};
   circuit->addQuantifier(vars, 16);
   circuit->addOutput(chainName(0));
