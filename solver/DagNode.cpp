@@ -154,14 +154,6 @@ int DagNode::assign(assign_value new_value, Reason* why, bool& already, bool for
   return result;
 }
 
-void DagNode::setValue(short new_value, short type, int level, int trail_pos, Reason* why) {
-  if (new_value == 3) last_value = value[type];
-  value[type] = new_value;
-  dlevel[type] = level;
-  undo_pos[type] = trail_pos;
-  reason[type] = why;
-}
-
 void DagNode::addToUPStack(DagNode* node, assign_value v, Reason* why, bool forced) {
   if (node->value[v.type] != v.value) {
     circuit->up_stack->addNew(node, v, why, forced);
@@ -246,11 +238,6 @@ int DagNode::notifyWatches(int index, short type) {
     if (result != 0) return result;
   }
   return 0;
-}
-
-int DagNode::notifyWatches(short type) {
-  assert(value[type] != 2);
-  return notifyWatches(static_cast<int>(value[type]), type);
 }
 
 int DagNode::notifyJustified(DagNode* /*who*/, short type, bool* remove) {

@@ -43,7 +43,13 @@ class DagNode : public Notifiable {
   // --- search ---
   int assign(assign_value new_value, Reason* reason, bool& already, bool forced, int dlevel,
              int undo_pos);
-  void setValue(short value, short type, int dlevel, int undo_pos, Reason* reason);
+  void setValue(short new_value, short type, int level, int trail_pos, Reason* why) {
+    if (new_value == 3) last_value = value[type];
+    value[type] = new_value;
+    dlevel[type] = level;
+    undo_pos[type] = trail_pos;
+    reason[type] = why;
+  }
   // Queues the implication that `node` takes `v`; this node only supplies the
   // circuit.
   void addToUPStack(DagNode* node, assign_value v, Reason* reason, bool forced);
@@ -60,7 +66,10 @@ class DagNode : public Notifiable {
   }
   void removeNotify(int index, short type, Notifiable* watcher);
   int notifyWatches(int index, short type);
-  int notifyWatches(short type);
+  int notifyWatches(short type) {
+    assert(value[type] != 2);
+    return notifyWatches(static_cast<int>(value[type]), type);
+  }
   void initializeJustifiedWatches();
   void initializeAllWatches();
 

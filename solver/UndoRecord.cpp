@@ -26,8 +26,3 @@ void UndoStack::grow() {
   for (size_t i = used; i < records.size(); i++) records[i].type = -1;
 }
 
-void UndoStack::undoAndPop() {
-  assert(!empty());
-  records[used - 1].undo();
-  used--;
-}

@@ -3,6 +3,7 @@
 #ifndef QBF_UNDO_RECORD_H
 #define QBF_UNDO_RECORD_H
 
+#include <cassert>
 #include <vector>
 
 class DagNode;
@@ -55,7 +56,11 @@ class UndoStack {
   }
   bool empty() const { return used == 0; }
   int size() const { return used; }
-  void undoAndPop();
+  void undoAndPop() {
+    assert(!empty());
+    records[used - 1].undo();
+    used--;
+  }
 
   std::vector<UndoRecord> records;
   int used;
