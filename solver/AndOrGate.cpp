@@ -13,6 +13,7 @@ AndOrGate::AndOrGate(int n_type, std::string& name, Circuit* circuit)
   node_type = n_type;
   up_value = n_type == 2 ? 0 : 1;
   down_value = n_type == 2 ? 1 : 0;
+  gate_up_value = static_cast<uint8_t>(up_value);
 }
 
 void AndOrGate::initializeTrueFalseWatches() {
@@ -28,10 +29,10 @@ void AndOrGate::initializeTrueFalseWatches() {
 
 int AndOrGate::notify(int value, short type, DagNode* child, bool* remove) {
   *remove = false;
-  if (value == up_value) {
+  if (value == gate_up_value) {
     // Already holding the value with its justification: the inference would
     // change nothing, so its reason is not even made.
-    if (this->value[type] == up_value && isJustified(type)) return 0;
+    if (this->value[type] == gate_up_value && isJustified(type)) return 0;
     circuit->beginNewReason(this, child);
     addToUPStack(this, makeAssignValue(up_value, type, true), circuit->current_reason, true);
     return 0;

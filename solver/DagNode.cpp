@@ -66,6 +66,7 @@ DagNode::DagNode(std::string& node_name, Circuit* owner)
       dont_care(false),
       universal(false),
       analysis_value(0),
+      gate_up_value(0),
       analysis_stamp(0),
       circuit(owner),
       node_type(0),

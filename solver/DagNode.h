@@ -113,6 +113,9 @@ class DagNode : public Notifiable {
   // it holds. Placed in the padding before `reason`, beside the per-line
   // state that the analysis reads anyway.
   uint8_t analysis_value;
+  // An AND or OR gate's controlling value (its up_value) once more, in the
+  // cache line of the per-line state that a notification reads first.
+  uint8_t gate_up_value;
   uint32_t analysis_stamp;
   Reason* reason[2];
   int dlevel[2];
