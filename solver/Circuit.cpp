@@ -77,11 +77,43 @@ uint64_t mixBits(uint64_t x) {
   return x ^ (x >> 31);
 }
 
-uint64_t hashOf(const uint64_t key[2]) { return mixBits(key[0] ^ mixBits(key[1])); }
+// Where a key's search begins, and the tag of its slot: the high bit set and
+// seven bits of the hash (0 marks a free slot).
+//
+// Names tend to come in runs that differ only in a trailing number ("f17",
+// "f16", ...; "n5", "n6", ...), made and looked up in that order. A short
+// name's hash therefore takes the number apart from the rest: sixteen
+// consecutive numbers after the same text get consecutive slots, so a run
+// of names touches a few cache lines instead of one each.
+struct Probe {
+  uint64_t home;
+  uint8_t tag;
+};
 
-// The tag of a used slot: the top bits of the hash with the high bit set;
-// 0 marks a free slot.
-inline uint8_t tagOf(uint64_t h) { return static_cast<uint8_t>(0x80 | (h >> 57)); }
+Probe probeOf(const uint64_t key[2]) {
+  if (key[1] >> 63) {  // a long name's hash
+    const uint64_t h = mixBits(key[0] ^ mixBits(key[1]));
+    return {h, static_cast<uint8_t>(0x80 | (h >> 57))};
+  }
+  unsigned char bytes[16];
+  std::memcpy(bytes, key, 16);
+  const size_t len = bytes[15];
+  size_t digits = 0;
+  uint64_t num = 0, scale = 1;
+  while (digits < 9 && digits < len && bytes[len - 1 - digits] >= '0' &&
+         bytes[len - 1 - digits] <= '9') {
+    num += (bytes[len - 1 - digits] - '0') * scale;
+    scale *= 10;
+    bytes[len - 1 - digits] = 0;
+    digits++;
+  }
+  uint64_t rest[2];
+  std::memcpy(rest, bytes, 16);
+  const uint64_t text = mixBits(rest[0] ^ mixBits(rest[1] ^ digits));
+  const uint64_t group = mixBits(text ^ (num >> 4));
+  const uint64_t tag = mixBits(text + num);
+  return {(group << 4) | (num & 15), static_cast<uint8_t>(0x80 | (tag >> 57))};
+}
 }  // namespace
 
 // A short name is its own key: its bytes, zero-padded, and its length in the
@@ -108,11 +140,11 @@ DagNode* NameIndex::find(const std::string& name) const {
   if (held == 0) return nullptr;
   uint64_t key[2];
   keyOf(name, key);
-  const uint64_t h = hashOf(key);
-  const uint8_t tag = tagOf(h);
+  const Probe p = probeOf(key);
+  const uint8_t tag = p.tag;
   const bool isLong = name.size() > INLINE_NAME;
   const size_t mask = slots.size() - 1;
-  for (size_t i = h & mask;; i = (i + 1) & mask) {
+  for (size_t i = p.home & mask;; i = (i + 1) & mask) {
     if (tags[i] == 0) return nullptr;
     if (tags[i] != tag) continue;
     const Slot& s = slots[i];
@@ -126,15 +158,17 @@ void NameIndex::prefetch(const std::string& name) const {
   if (slots.empty()) return;
   uint64_t key[2];
   keyOf(name, key);
-  __builtin_prefetch(&slots[hashOf(key) & (slots.size() - 1)]);
+  const size_t i = probeOf(key).home & (slots.size() - 1);
+  __builtin_prefetch(&tags[i]);
+  __builtin_prefetch(&slots[i]);
 }
 
 void NameIndex::place(const Slot& s) {
   const size_t mask = slots.size() - 1;
-  const uint64_t h = hashOf(s.key);
-  size_t i = h & mask;
+  const Probe p = probeOf(s.key);
+  size_t i = p.home & mask;
   while (tags[i] != 0) i = (i + 1) & mask;
-  tags[i] = tagOf(h);
+  tags[i] = p.tag;
   slots[i] = s;
 }
 
@@ -165,11 +199,11 @@ DagNode* NameIndex::findOrInsert(DagNode* n, const std::string& name) {
   Slot s;
   keyOf(name, s.key);
   s.node = n;
-  const uint64_t h = hashOf(s.key);
-  const uint8_t tag = tagOf(h);
+  const Probe p = probeOf(s.key);
+  const uint8_t tag = p.tag;
   const bool isLong = name.size() > INLINE_NAME;
   const size_t mask = slots.size() - 1;
-  size_t i = h & mask;
+  size_t i = p.home & mask;
   for (; tags[i] != 0; i = (i + 1) & mask) {
     if (tags[i] != tag) continue;
     const Slot& t = slots[i];
