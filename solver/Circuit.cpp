@@ -582,6 +582,24 @@ struct WalkFrame {
 
 bool bySeq(const DagNode* a, const DagNode* b) { return a->seq < b->seq; }
 
+// Visits the nodes below start depth-first, children in their current order,
+// as the recursive walk would, without using the call stack: enter(n) handles
+// n when it is reached and says whether to go on into its children.
+template <class Enter>
+void preorderWalk(DagNode* start, Enter enter) {
+  std::vector<WalkFrame> stack;
+  if (enter(start)) stack.push_back({start, 0});
+  while (!stack.empty()) {
+    WalkFrame& f = stack.back();
+    if (f.next < f.node->num_children) {
+      DagNode* c = f.node->children[f.next++];
+      if (enter(c)) stack.push_back({c, 0});
+      continue;
+    }
+    stack.pop_back();
+  }
+}
+
 bool strictlyAscending(DagNode* const* begin, DagNode* const* end) {
   // A node without children may have no array at all: no arithmetic on null.
   if (end - begin < 2) return true;
@@ -652,9 +670,8 @@ void Circuit::mergeCommonSubformulas(DagNode* start) {
 }
 
 void Circuit::removeDupes(DagNode* start) {
-  std::vector<WalkFrame> stack;
-  auto enter = [&](DagNode* n) {
-    if (!visited.insert(n)) return;
+  preorderWalk(start, [&](DagNode* n) {
+    if (!visited.insert(n)) return false;
     if (n->num_children > 0) {
       if (strictlyAscending(n->children, n->children + n->num_children)) {
         // Already the new list: relinking only lists the node once more in
@@ -697,18 +714,8 @@ void Circuit::removeDupes(DagNode* start) {
         }
       }
     }
-    stack.push_back({n, 0});
-  };
-  enter(start);
-  while (!stack.empty()) {
-    WalkFrame& f = stack.back();
-    if (f.next < f.node->num_children) {
-      DagNode* c = f.node->children[f.next++];
-      enter(c);
-      continue;
-    }
-    stack.pop_back();
-  }
+    return true;
+  });
 }
 
 // Flattening and double negation. A flattened gate whose only parent is the
@@ -943,9 +950,8 @@ void Circuit::printIscas(std::ostream& out) {
 }
 
 void Circuit::printIscasCircuit(DagNode* start, std::ostream& out) {
-  std::vector<WalkFrame> stack;
-  auto enter = [&](DagNode* n) {
-    if (n->isLeaf() || !visited.insert(n)) return;
+  preorderWalk(start, [&](DagNode* n) {
+    if (n->isLeaf() || !visited.insert(n)) return false;
     out << n->name << " = ";
     switch (n->node_type) {
       case 3: out << "OR( "; break;
@@ -958,18 +964,8 @@ void Circuit::printIscasCircuit(DagNode* start, std::ostream& out) {
       out << n->children[i]->name;
     }
     out << " )\n";
-    stack.push_back({n, 0});
-  };
-  enter(start);
-  while (!stack.empty()) {
-    WalkFrame& f = stack.back();
-    if (f.next < f.node->num_children) {
-      DagNode* c = f.node->children[f.next++];
-      enter(c);
-      continue;
-    }
-    stack.pop_back();
-  }
+    return true;
+  });
 }
 
 // ---------------------------------------------------------------------------
