@@ -600,6 +600,26 @@ void preorderWalk(DagNode* start, Enter enter) {
   }
 }
 
+// The same walk in post-order: descend(c) says whether to go into c (it is
+// asked for start too), and leave(n) handles n once its children are done.
+template <class Descend, class Leave>
+void postorderWalk(DagNode* start, Descend descend, Leave leave) {
+  std::vector<WalkFrame> stack;
+  if (!descend(start)) return;
+  stack.push_back({start, 0});
+  while (!stack.empty()) {
+    WalkFrame& f = stack.back();
+    DagNode* n = f.node;
+    if (f.next < n->num_children) {
+      DagNode* c = n->children[f.next++];
+      if (descend(c)) stack.push_back({c, 0});
+      continue;
+    }
+    stack.pop_back();
+    leave(n);
+  }
+}
+
 bool strictlyAscending(DagNode* const* begin, DagNode* const* end) {
   // A node without children may have no array at all: no arithmetic on null.
   if (end - begin < 2) return true;
@@ -804,18 +824,8 @@ bool Circuit::simplify(DagNode* start) {
 }
 
 bool Circuit::countParents(DagNode* start, bool remove) {
-  std::vector<WalkFrame> stack;
-  if (!visited.contains(start)) return true;
-  stack.push_back({start, 0});
-  while (!stack.empty()) {
-    WalkFrame& f = stack.back();
-    DagNode* n = f.node;
-    if (f.next < n->num_children) {
-      DagNode* c = n->children[f.next++];
-      if (visited.contains(c)) stack.push_back({c, 0});
-      continue;
-    }
-    stack.pop_back();
+  auto held = [&](DagNode* c) { return visited.contains(c); };
+  postorderWalk(start, held, [&](DagNode* n) {
     // Handling the node again after dropping a parent finds its children
     // done already, so only the parents are looked at again.
     size_t from = 0;
@@ -826,25 +836,15 @@ bool Circuit::countParents(DagNode* start, bool remove) {
       n->removeParent(n->parents[from]);
     }
     visited.erase(n);
-  }
+  });
   return true;
 }
 
 void Circuit::larify(DagNode* start) {
-  std::vector<WalkFrame> stack;
-  if (!visited.insert(start)) return;
-  stack.push_back({start, 0});
   const int num_levels = static_cast<int>(quantifiers.size()) + 1;
-  while (!stack.empty()) {
-    WalkFrame& f = stack.back();
-    DagNode* n = f.node;
-    if (f.next < n->num_children) {
-      DagNode* c = n->children[f.next++];
-      if (visited.insert(c)) stack.push_back({c, 0});
-      continue;
-    }
-    stack.pop_back();
-    if (n->num_children == 0) continue;
+  auto first_time = [&](DagNode* c) { return visited.insert(c); };
+  postorderWalk(start, first_time, [&](DagNode* n) {
+    if (n->num_children == 0) return;
     // Children by level, keeping their order within a level.
     std::vector<std::pair<int, DagNode*>> by_level;
     by_level.reserve(n->num_children);
@@ -885,7 +885,7 @@ void Circuit::larify(DagNode* start) {
       chain = target;
       i = j;
     }
-  }
+  });
 }
 
 bool Circuit::initializeAndVerify(DagNode* start) {
