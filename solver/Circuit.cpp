@@ -582,6 +582,16 @@ struct WalkFrame {
 
 bool bySeq(const DagNode* a, const DagNode* b) { return a->seq < b->seq; }
 
+// The passes poll the time limit as the tree pre-solver does, by the work
+// done rather than by the clock: one reading of the processor clock per 4096
+// units (a node handled, a child moved).
+uint64_t prep_work = 0;
+inline void prepTick(size_t units) {
+  const uint64_t before = prep_work;
+  prep_work += units;
+  if ((before ^ prep_work) >> 12) Common::checkTime();
+}
+
 // Visits the nodes below start depth-first, children in their current order,
 // as the recursive walk would, without using the call stack: enter(n) handles
 // n when it is reached and says whether to go on into its children.
@@ -631,6 +641,9 @@ bool strictlyAscending(DagNode* const* begin, DagNode* const* end) {
 
 bool compareNodes(DagNode* a, DagNode* b) {
   if (a->node_type != b->node_type || a->num_children != b->num_children) return false;
+  // A gate whose repeated children flattening left out still counts as
+  // listing a child twice.
+  if (a->dupes_dropped || b->dupes_dropped) return false;
   const uint32_t in_a = newScratchStamp();
   for (int i = 0; i < a->num_children; i++) {
     DagNode* c = a->children[i];
@@ -672,7 +685,10 @@ void Circuit::mergeCommonSubformulas(DagNode* start) {
     }
     if (f.next < n->num_children) {
       DagNode* c = n->children[f.next++];
-      if (visited.insert(c)) stack.push_back({c, 0});
+      if (visited.insert(c)) {
+        prepTick(1);
+        stack.push_back({c, 0});
+      }
       continue;
     }
     stack.pop_back();
@@ -692,6 +708,8 @@ void Circuit::mergeCommonSubformulas(DagNode* start) {
 void Circuit::removeDupes(DagNode* start) {
   preorderWalk(start, [&](DagNode* n) {
     if (!visited.insert(n)) return false;
+    prepTick(1);
+    n->dupes_dropped = false;
     if (n->num_children > 0) {
       if (strictlyAscending(n->children, n->children + n->num_children)) {
         // Already the new list: relinking only lists the node once more in
@@ -743,6 +761,15 @@ void Circuit::removeDupes(DagNode* start) {
 // linking it: the parent takes the list over as it stands, so a long chain of
 // gates of one kind is flattened in time linear in its size. Such a gate is
 // unreachable afterwards, like every flattened gate with no other parent.
+//
+// A list is linked without its repeated children (first occurrences kept, in
+// order). Written out in full, a shared gate flattened into several parents
+// of its kind hands its children, repetitions and all, to each of them, and
+// the lists double at every level of such sharing. Duplicate removal, which
+// the loop of preprocess runs before anything reads the lists again but
+// hashing, makes the same lists of both; a gate whose full list would hold a
+// child twice is marked dupes_dropped, so that hashing refuses it as it would
+// refuse the full list.
 bool Circuit::simplify(DagNode* start) {
   struct Frame {
     DagNode* node;
@@ -751,29 +778,35 @@ bool Circuit::simplify(DagNode* start) {
     DagNode* child;
     bool changed;
     bool marked;
+    bool repeats;  // the full list holds some child twice
   };
   std::vector<Frame> stack;
   std::vector<DagNode*> lists;
   bool result = false;
 
-  // Handles child c of the frame on top after its own simplify returned.
-  auto handleChild = [&](Frame& f, DagNode* c, bool child_changed, bool deferred) {
+  // Handles child c of the frame on top after its own simplify returned;
+  // `deferred`: c's list lies on top of the frame's segment already, and
+  // `child_repeats` says whether that list repeats a child.
+  auto handleChild = [&](Frame& f, DagNode* c, bool child_changed, bool deferred,
+                         bool child_repeats) {
     DagNode* n = f.node;
     if (child_changed) f.changed = true;
     if (c->node_type == 4 && n->node_type == 4) {
       mergeNodes(c->children[0], n);
       f.changed = true;
     } else if (c->node_type == n->node_type) {
+      prepTick(static_cast<size_t>(c->num_children));
       if (deferred) {
-        // c's list is already in place above this frame's segment; only c's
-        // own children still list c.
+        // Only c's own children still list c.
         for (int i = 0; i < c->num_children; i++) c->children[i]->removeParent(c);
+        if (child_repeats) f.repeats = true;
       } else {
         for (int i = 0; i < c->num_children; i++) {
           DagNode* x = c->children[i];
           lists.push_back(x);
           x->removeParent(c);
         }
+        if (c->dupes_dropped) f.repeats = true;
       }
       c->removeParent(n);
       f.changed = true;
@@ -785,28 +818,43 @@ bool Circuit::simplify(DagNode* start) {
   };
 
   if (!visited.insert(start) || start->num_children == 0) return false;
-  stack.push_back({start, 0, 0, nullptr, false, false});
+  stack.push_back({start, 0, 0, nullptr, false, false, false});
   while (!stack.empty()) {
     Frame& f = stack.back();
     if (f.next < f.node->num_children) {
       DagNode* c = f.node->children[f.next];
       f.child = c;
       if (!visited.insert(c) || c->num_children == 0) {
-        handleChild(f, c, false, false);
+        handleChild(f, c, false, false, false);
         continue;
       }
-      stack.push_back({c, 0, lists.size(), nullptr, false, false});
+      prepTick(1);
+      stack.push_back({c, 0, lists.size(), nullptr, false, false, false});
       continue;
     }
     DagNode* n = f.node;
     const bool changed = f.changed;
+    bool repeats = f.repeats;
     bool deferred = false;
     if (f.marked) {
       Frame* parent = stack.size() >= 2 ? &stack[stack.size() - 2] : nullptr;
       deferred = parent != nullptr && parent->node->node_type == n->node_type &&
                  n != root_node && n->parents.size() == 1 && n->parents[0] == parent->node;
       if (!deferred) {
-        n->setChildren(new std::vector<DagNode*>(lists.begin() + f.start, lists.end()));
+        const uint32_t listed = newScratchStamp();
+        size_t kept = f.start;
+        for (size_t i = f.start; i < lists.size(); i++) {
+          DagNode* x = lists[i];
+          if (x->scratch_mark == listed) {
+            repeats = true;
+            continue;
+          }
+          x->scratch_mark = listed;
+          lists[kept++] = x;
+        }
+        prepTick(lists.size() - f.start);
+        n->setChildren(new std::vector<DagNode*>(lists.begin() + f.start, lists.begin() + kept));
+        n->dupes_dropped = repeats;
         lists.resize(f.start);
       }
     } else {
@@ -817,7 +865,7 @@ bool Circuit::simplify(DagNode* start) {
       result = changed;
     } else {
       Frame& p = stack.back();
-      handleChild(p, p.child, changed, deferred);
+      handleChild(p, p.child, changed, deferred, repeats);
     }
   }
   return result;
@@ -828,6 +876,7 @@ bool Circuit::countParents(DagNode* start, bool remove) {
   postorderWalk(start, held, [&](DagNode* n) {
     // Handling the node again after dropping a parent finds its children
     // done already, so only the parents are looked at again.
+    prepTick(1);
     size_t from = 0;
     while (true) {
       while (from < n->parents.size() && visited.contains(n->parents[from])) from++;
@@ -844,6 +893,7 @@ void Circuit::larify(DagNode* start) {
   const int num_levels = static_cast<int>(quantifiers.size()) + 1;
   auto first_time = [&](DagNode* c) { return visited.insert(c); };
   postorderWalk(start, first_time, [&](DagNode* n) {
+    prepTick(1);
     if (n->num_children == 0) return;
     // Children by level, keeping their order within a level.
     std::vector<std::pair<int, DagNode*>> by_level;
@@ -912,6 +962,7 @@ bool Circuit::initializeAndVerify(DagNode* start) {
       DagNode* c = n->children[f.next++];
       assert(listsParent(c, n));
       if (visited.insert(c)) {
+        prepTick(1);
         c->initializeAllWatches();
         stack.push_back({c, 0});
       }

@@ -73,7 +73,8 @@ DagNode::DagNode(std::string& node_name, Circuit* owner)
       block_num(-1),
 
       visit_mark(0),
-      scratch_mark(0) {
+      scratch_mark(0),
+      dupes_dropped(false) {
   name = static_cast<char*>(mallocC(node_name.size() + 1));
   std::memcpy(name, node_name.c_str(), node_name.size() + 1);
   for (int t = 0; t < 2; t++) {

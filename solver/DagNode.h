@@ -131,6 +131,10 @@ class DagNode : public Notifiable {
   uint32_t visit_mark;
   // Scratch stamp of single operations (duplicate tests, linking state).
   uint32_t scratch_mark;
+  // Set by flattening when it left repeated children out of this gate's new
+  // list: until duplicate removal has run, hashing treats the gate as one
+  // that lists a child twice (it never merges), as it would the full list.
+  bool dupes_dropped;
 };
 
 // The unique literal of (node, value); value must be 0 or 1.

@@ -56,6 +56,8 @@ void CircuitTest::SetUp() {
   Common::do_proof = false;
   verbose = false;
   silent = true;
+  // The passes poll the time limit: none here.
+  Common::timeout = UINT32_MAX;
   initNodeFactory();
   circuit = new Circuit();
 }

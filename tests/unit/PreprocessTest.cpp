@@ -152,6 +152,45 @@ TEST_F(PreprocessTest, LarifyAfterLateBypass) {
             "OUTPUT( top )\ntop = OR( u, top[lvl 1] )\ntop[lvl 1] = OR( c, d )\n");
 }
 
+// The limit of "-t" is polled inside the passes too: a circuit whose
+// preprocessing starts past the limit ends in the time-out object before the
+// passes are through, with or without hashing and flattening.
+TEST_F(PreprocessTest, TimeLimitPolledInsideThePasses) {
+  struct Setting {
+    bool preprocess, larify;
+  };
+  for (Setting s : {Setting{true, false}, Setting{true, true}, Setting{false, false}}) {
+    TearDown();
+    SetUp();
+    Common::preprocess = s.preprocess;
+    Common::larify = s.larify;
+    std::vector<std::string> x{"x"}, y{"y"};
+    circuit->addQuantifier(x, 16);
+    circuit->addQuantifier(y, 17);
+    const int k = 20000;
+    circuit->addOutput("g" + std::to_string(k));
+    std::vector<std::string> first{"x", "y"};
+    circuit->addGate("g0", 3, first);
+    for (int i = 1; i <= k; i++) {
+      std::vector<std::string> g{"a" + std::to_string(i), "g" + std::to_string(i - 1)};
+      std::vector<std::string> a{"g" + std::to_string(i - 1), "y"};
+      circuit->addGate("g" + std::to_string(i), 3, g);
+      circuit->addGate("a" + std::to_string(i), 3, a);
+    }
+    ASSERT_TRUE(circuit->finalize());
+    Common::timeout = 0;
+    Common::start_time = Common::processorTicks() - 2000000;
+    int thrown = 0;
+    try {
+      circuit->preprocess();
+    } catch (int e) {
+      thrown = e;
+    }
+    EXPECT_EQ(thrown, -1) << s.preprocess << s.larify;
+    Common::timeout = UINT32_MAX;
+  }
+}
+
 std::string chainName(int i) { return "g" + std::to_string(i); }
 
 double secondsSince(std::chrono::steady_clock::time_point t) {

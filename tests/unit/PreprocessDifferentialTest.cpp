@@ -1,0 +1,172 @@
+// The optimized preprocessing against its slow reference copy: on random
+// circuits with heavy sharing of gates of one kind (where flattening writes
+// the same children into many parents) both must leave exactly the same
+// circuit: the same reachable nodes with the same child and parent lists,
+// the same counts, names and ISCAS text.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <sstream>
+
+#include "BruteForce.h"
+#include "Circuit.h"
+#include "Common.h"
+#include "NodeFactory.h"
+#include "RandomCircuit.h"
+#include "ReferencePreprocess.h"
+
+namespace {
+
+// Few inputs, gates drawn mostly from the most recent ones, most of one kind
+// per circuit, and children repeated now and then: flattening then meets the
+// same shared gate under many parents, over many levels.
+QbfDescription sharedCircuit(uint32_t seed) {
+  std::mt19937 rng(seed * 747796405u + 2891336453u);
+  auto below = [&rng](int n) { return static_cast<int>(rng() % static_cast<uint32_t>(n)); };
+  QbfDescription d;
+  const int num_inputs = 2 + below(6);
+  const int num_blocks = 1 + below(std::min(4, num_inputs));
+  std::vector<std::string> pool;
+  int kind = below(2) ? QbfDescription::kExists : QbfDescription::kForall;
+  for (int b = 0; b < num_blocks; b++) {
+    QbfDescription::Block block{kind, {}};
+    const int first = b * num_inputs / num_blocks, end = (b + 1) * num_inputs / num_blocks;
+    for (int i = first; i < end; i++) {
+      block.vars.push_back("x" + std::to_string(i));
+      pool.push_back(block.vars.back());
+    }
+    d.prefix.push_back(block);
+    kind = kind == QbfDescription::kExists ? QbfDescription::kForall : QbfDescription::kExists;
+  }
+  const int main_kind = below(2) ? QbfDescription::kAnd : QbfDescription::kOr;
+  const int num_gates = 4 + below(below(10) == 0 ? 150 : 50);
+  const int reach = 2 + below(6);
+  for (int g = 0; g < num_gates; g++) {
+    QbfDescription::Gate gate;
+    gate.name = "g" + std::to_string(g);
+    const int k = below(20);
+    gate.kind = k < 13 ? main_kind : k < 17 ? (5 - main_kind) : QbfDescription::kNot;
+    const int arity = gate.kind == QbfDescription::kNot ? 1 : (below(12) == 0 ? 1 : 2 + below(3));
+    for (int c = 0; c < arity; c++) {
+      const int n = static_cast<int>(pool.size());
+      if (c > 0 && below(10) == 0)
+        gate.children.push_back(gate.children[below(c)]);
+      else if (below(10) < 8)
+        gate.children.push_back(pool[n - 1 - below(std::min(n, reach))]);
+      else
+        gate.children.push_back(pool[below(n)]);
+    }
+    d.gates.push_back(gate);
+    pool.push_back(gate.name);
+  }
+  d.outputs.push_back(d.gates.back().name);
+  if (below(4) == 0) d.outputs.push_back(pool[below(static_cast<int>(pool.size()))]);
+  return d;
+}
+
+struct Outcome {
+  std::string counts, structure, iscas;
+  size_t repeats = 0;  // repeated children the reference's flattening wrote
+};
+
+// Builds the circuit in fresh node memory and preprocesses it with the
+// optimized passes or the reference.
+bool preprocessed(const QbfDescription& d, uint32_t seed, bool reference, Outcome& out) {
+  initNodeFactory();
+  Circuit* c = new Circuit();
+  bool ok = buildCircuit(d, *c, seed);
+  bool finished = true;
+  if (ok) {
+    if (reference) {
+      try {
+        out.repeats = referencePreprocess(*c, out.counts);
+      } catch (const ReferenceTooBig&) {
+        finished = false;
+      }
+    } else {
+      silent = false;
+      ::testing::internal::CaptureStdout();
+      c->preprocess();
+      out.counts = ::testing::internal::GetCapturedStdout();
+      silent = true;
+    }
+    if (finished) {
+      out.structure = describePreprocessed(*c);
+      std::ostringstream text;
+      c->printIscas(text);
+      out.iscas = text.str();
+    }
+  }
+  delete c;
+  deleteAllNodes();
+  EXPECT_TRUE(ok) << d.toString();
+  return ok && finished;
+}
+
+struct Setting {
+  bool preprocess, larify;
+};
+
+class PreprocessDifferential : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    verbose = false;
+    silent = true;
+    Common::do_proof = false;
+    Common::timeout = UINT32_MAX;
+  }
+  void TearDown() override {
+    Common::preprocess = true;
+    Common::larify = false;
+    silent = false;
+  }
+
+  // Compares both versions under every setting; counts the runs that the
+  // reference could not finish within its list bound and those in which
+  // flattening met repeated children.
+  void compare(const QbfDescription& d, uint32_t seed) {
+    for (Setting s : {Setting{true, false}, Setting{true, true}, Setting{false, false}}) {
+      Common::preprocess = s.preprocess;
+      Common::larify = s.larify;
+      Outcome fast, slow;
+      const bool fast_ok = preprocessed(d, seed, false, fast);
+      if (!fast_ok) continue;
+      runs++;
+      if (!preprocessed(d, seed, true, slow)) {
+        unfinished++;
+        continue;
+      }
+      if (slow.repeats > 0) with_repeats++;
+      EXPECT_EQ(fast.counts, slow.counts) << "seed " << seed << "\n" << d.toString();
+      EXPECT_EQ(fast.structure, slow.structure) << "seed " << seed << "\n" << d.toString();
+      EXPECT_EQ(fast.iscas, slow.iscas) << "seed " << seed << "\n" << d.toString();
+      if (::testing::Test::HasFailure()) return;
+    }
+  }
+
+  // The reference writes every repetition out; only a rare circuit outgrows
+  // it. The shared circuits must meet repetitions often, or they test little.
+  void summarize(int min_repeat_percent) {
+    EXPECT_LT(unfinished * 100, runs * 2) << unfinished << " of " << runs << " outgrew the reference";
+    EXPECT_GE(with_repeats * 100, runs * min_repeat_percent)
+        << "repetitions in only " << with_repeats << " of " << runs << " runs";
+  }
+
+  int runs = 0, unfinished = 0, with_repeats = 0;
+};
+
+TEST_F(PreprocessDifferential, SharedGatesOfOneKind) {
+  const int seeds = randomSeedCount(3000);
+  for (int seed = 1; seed <= seeds && !HasFailure(); seed++)
+    compare(sharedCircuit(static_cast<uint32_t>(seed)), static_cast<uint32_t>(seed));
+  summarize(30);
+}
+
+TEST_F(PreprocessDifferential, GeneralRandomCircuits) {
+  const int seeds = randomSeedCount(1500);
+  for (int seed = 1; seed <= seeds && !HasFailure(); seed++)
+    compare(randomCircuit(static_cast<uint32_t>(seed)), static_cast<uint32_t>(seed));
+  summarize(0);
+}
+
+}  // namespace
