@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Builds the release and the sanitizer (ASan + UBSan) configurations and runs
-# every test in both, then runs each fuzz target for a bounded time
-# (QBF_FUZZ_SECONDS per target, default 45; 0 skips fuzzing). Exits non-zero
-# when any build, test or fuzz run fails.
+# Installs the Debian packages it needs that are missing, builds the release
+# and the sanitizer (ASan + UBSan) configurations and runs every test in both,
+# then runs each fuzz target for a bounded time (QBF_FUZZ_SECONDS per target,
+# default 45; 0 skips fuzzing). Exits non-zero when any install, build, test or
+# fuzz run fails.
 set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 jobs="$(nproc 2>/dev/null || echo 4)"
 status=0
+
+bash "$root/scripts/install-deps.sh" --test || exit 1
 
 build() {  # build <dir> <cmake options...>
   local dir="$1"
