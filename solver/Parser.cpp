@@ -105,9 +105,19 @@ bool Parser::assertS(std::string expected) {
   return false;
 }
 
-bool Parser::getList(std::vector<std::string>& names) {
+bool Parser::getList(std::vector<std::string>& names, bool mayBeEmpty) {
   if (!assertS("(")) return false;
   names.push_back(getToken());
+  // As the first name, ")" followed by neither "," nor ")" would make the
+  // list fail; it closes an empty list instead. A list that holds the name
+  // ")" reads as before.
+  if (mayBeEmpty && names.back() == ")") {
+    skipWhite();
+    if (current != ',' && current != ')') {
+      names.pop_back();
+      return true;
+    }
+  }
   for (;;) {
     skipWhite();
     if (current == ')') {
@@ -121,6 +131,17 @@ bool Parser::getList(std::vector<std::string>& names) {
 
 // ---------------------------------------------------------------- ISCAS
 
+namespace {
+// A statement keyword directly followed by "=" is the name of a gate: the
+// bexo reader names its top gate "output", and the circuit's own ISCAS text
+// has to read back.
+bool startsStatement(Parser& parser, const std::string& token) {
+  if (token != "EXISTS" && token != "FORALL" && token != "INPUT" && token != "OUTPUT") return false;
+  parser.skipWhite();
+  return parser.current != '=';
+}
+}  // namespace
+
 bool parse(Parser& parser, Circuit& circuit) {
   std::vector<std::string> list;
   for (;;) {
@@ -128,13 +149,17 @@ bool parse(Parser& parser, Circuit& circuit) {
     if (parser.current == 0) return circuit.finalize();
     std::string token = parser.getToken();
     list.clear();
-    if (token == "EXISTS" || token == "FORALL") {
-      if (!parser.getList(list)) return false;
+    const bool statement = startsStatement(parser, token);
+    if (statement && (token == "EXISTS" || token == "FORALL")) {
+      // A block without variables (from an empty bexo quantifier line) is
+      // written as "(  )". It still opens a block of its own, as it did in
+      // the circuit written, so the blocks after it keep their numbers.
+      if (!parser.getList(list, true)) return false;
       circuit.addQuantifier(list, token == "EXISTS" ? 16 : 17);
-    } else if (token == "INPUT") {
+    } else if (statement && token == "INPUT") {
       if (!parser.getList(list)) return false;
       circuit.addInputs(list);
-    } else if (token == "OUTPUT") {
+    } else if (statement && token == "OUTPUT") {
       if (!parser.getList(list)) return false;
       circuit.addOutputs(list);
     } else {

@@ -32,8 +32,9 @@ class Parser {
   std::string getToken();
   // Reads one token; false, after a message, unless it is `expected`.
   bool assertS(std::string expected);
-  // Reads "(" name { "," name } ")" and appends the names.
-  bool getList(std::vector<std::string>& names);
+  // Reads "(" name { "," name } ")" and appends the names; with mayBeEmpty
+  // also "(" ")" where the ")" cannot be a name.
+  bool getList(std::vector<std::string>& names, bool mayBeEmpty = false);
 
   std::ifstream infile;
   char current = ' ';

@@ -97,9 +97,15 @@ bool ProofChecker::loadProblem(const std::string& iscasText) {
 
   std::vector<std::string> tok = iscasTokens(iscasText);
   size_t p = 0;
-  auto readList = [&](std::vector<std::string>& names) -> bool {
+  // Only a quantifier block may be empty: one that an empty bexo quantifier
+  // line made, which still counts in the block numbering.
+  auto readList = [&](std::vector<std::string>& names, bool mayBeEmpty) -> bool {
     if (p >= tok.size() || tok[p] != "(") return fail("problem: expected ( after " + tok[p - 1]);
     ++p;
+    if (mayBeEmpty && p < tok.size() && tok[p] == ")") {
+      ++p;
+      return true;
+    }
     for (;;) {
       if (p >= tok.size() || isSeparator(tok[p])) return fail("problem: expected a name in a list");
       names.push_back(tok[p++]);
@@ -127,7 +133,7 @@ bool ProofChecker::loadProblem(const std::string& iscasText) {
       std::string type = upper(tok[p++]);
       int kind = type == "AND" ? 2 : type == "OR" ? 3 : type == "NOT" ? 4 : 0;
       if (kind == 0) return fail("problem: gate " + word + " has unknown type " + type);
-      if (!readList(names)) return false;
+      if (!readList(names, false)) return false;
       int g = nodeId(word);
       if (nodes_[g].defined) return fail("problem: " + word + " is defined twice");
       if (kind == 4 && names.size() != 1) return fail("problem: NOT gate " + word + " needs one child");
@@ -140,7 +146,7 @@ bool ProofChecker::loadProblem(const std::string& iscasText) {
       continue;
     }
     std::string key = upper(word);
-    if (!readList(names)) return false;
+    if (!readList(names, key == "EXISTS" || key == "FORALL")) return false;
     if (key == "EXISTS" || key == "FORALL") {
       int kind = key == "EXISTS" ? 16 : 17;
       if (kind != lastQuantifier) ++blockCount;

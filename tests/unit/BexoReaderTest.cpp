@@ -4,14 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <memory>
 #include <random>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "BexoEval.h"
+#include "BexoGen.h"
 #include "Circuit.h"
 #include "Common.h"
 #include "NodeFactory.h"
@@ -222,195 +221,18 @@ TEST(BexoReader, MillionDeepNesting) {
 
 // ------------------------------------------------------------ random files
 
-namespace {
-// A block of a generated file, kept for the brute-force evaluation.
-struct GenBlock {
-  char kind;                                             // 'q', 'c' or 'd'
-  std::vector<std::pair<char, std::vector<int>>> lines;  // 'q': quantifier lines
-  std::vector<int> lits;                                 // 'c', 'd': signed literals
-  std::vector<std::shared_ptr<GenBlock>> kids;           // 'q': the scope alone
-};
-typedef std::shared_ptr<GenBlock> GenPtr;
-
-GenPtr dual(const GenPtr& b) {
-  GenPtr n = std::make_shared<GenBlock>();
-  n->kind = b->kind == 'c' ? 'd' : 'c';
-  for (int l : b->lits) n->lits.push_back(-l);
-  for (const GenPtr& k : b->kids) n->kids.push_back(dual(k));
-  return n;
-}
-
-class Generator {
- public:
-  explicit Generator(unsigned seed) : rng(seed) {}
-
-  GenPtr top() { return gen(0, {}); }
-  int count() const { return nextVar - 1 > 0 ? nextVar - 1 : 1; }
-
- private:
-  struct Shared {
-    GenPtr block;
-    std::set<int> vars;
-  };
-
-  int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); }
-  bool chance(int percent) { return pick(100) < percent; }
-
-  // A block whose literals use only the variables in scope. Quantifier-free
-  // blocks are remembered and later repeated or negated where all their
-  // variables are in scope.
-  GenPtr gen(int depth, std::vector<int> scope) {
-    GenPtr b = std::make_shared<GenBlock>();
-    if (nextVar <= 9 && depth < 5 && chance(depth == 0 ? 80 : 30)) {
-      b->kind = 'q';
-      int lines = 1 + pick(3);
-      for (int i = 0; i < lines; ++i) {
-        std::vector<int> vars;
-        int n = pick(3);
-        for (int j = 0; j < n && nextVar <= 10; ++j) {
-          vars.push_back(nextVar);
-          scope.push_back(nextVar++);
-        }
-        b->lines.push_back({chance(50) ? 'a' : 'e', vars});
-      }
-      // The scope is sometimes a function that also stands elsewhere, or its
-      // negation: a group whose scope ignores its own variables.
-      const Shared* s = chance(25) ? pickShared(scope) : nullptr;
-      if (s != nullptr)
-        b->kids.push_back(chance(50) ? s->block : dual(s->block));
-      else
-        b->kids.push_back(gen(depth + 1, scope));
-      return b;
-    }
-    b->kind = chance(50) ? 'c' : 'd';
-    int lits = scope.empty() ? 0 : pick(4);
-    for (int i = 0; i < lits; ++i) {
-      int v = scope[pick(static_cast<int>(scope.size()))];
-      b->lits.push_back(chance(50) ? v : -v);
-    }
-    int kids = depth >= 5 ? 0 : pick(depth < 2 ? 4 : 3);
-    for (int i = 0; i < kids; ++i) {
-      const Shared* s = chance(35) ? pickShared(scope) : nullptr;
-      if (s != nullptr) {
-        b->kids.push_back(chance(50) ? s->block : dual(s->block));
-      } else {
-        b->kids.push_back(gen(depth + 1, scope));
-      }
-    }
-    std::set<int> used;
-    if (quantifierFree(b, used)) shared.push_back({b, used});
-    return b;
-  }
-
-  // A remembered block whose variables are all in scope, or null.
-  const Shared* pickShared(const std::vector<int>& scope) {
-    std::set<int> inScope(scope.begin(), scope.end());
-    std::vector<const Shared*> usable;
-    for (const Shared& s : shared) {
-      bool ok = true;
-      for (int v : s.vars) ok = ok && inScope.count(v);
-      if (ok) usable.push_back(&s);
-    }
-    if (usable.empty()) return nullptr;
-    return usable[pick(static_cast<int>(usable.size()))];
-  }
-
-  static bool quantifierFree(const GenPtr& b, std::set<int>& used) {
-    if (b->kind == 'q') return false;
-    for (int l : b->lits) used.insert(l < 0 ? -l : l);
-    for (const GenPtr& k : b->kids)
-      if (!quantifierFree(k, used)) return false;
-    return true;
-  }
-
-  std::mt19937 rng;
-  int nextVar = 1;
-  std::vector<Shared> shared;
-};
-
-bool evaluate(const GenBlock& b, std::vector<int>& val);
-
-bool evaluateLines(const GenBlock& q, size_t line, std::vector<int>& val) {
-  if (line == q.lines.size()) return evaluate(*q.kids[0], val);
-  const std::vector<int>& vars = q.lines[line].second;
-  bool exists = q.lines[line].first == 'e';
-  for (unsigned m = 0; m < (1u << vars.size()); ++m) {
-    for (size_t i = 0; i < vars.size(); ++i) val[vars[i]] = (m >> i) & 1;
-    bool r = evaluateLines(q, line + 1, val);
-    if (exists && r) return true;
-    if (!exists && !r) return false;
-  }
-  return !exists;
-}
-
-bool evaluate(const GenBlock& b, std::vector<int>& val) {
-  if (b.kind == 'q') return evaluateLines(b, 0, val);
-  bool conj = b.kind == 'c';
-  for (int l : b.lits) {
-    bool v = l > 0 ? val[l] == 1 : val[-l] == 0;
-    if (v != conj) return !conj;
-  }
-  for (const GenPtr& k : b.kids)
-    if (evaluate(*k, val) != conj) return !conj;
-  return conj;
-}
-
-// Writes a block, varying the layout where the format allows it.
-class Writer {
- public:
-  explicit Writer(unsigned seed) : rng(seed) {}
-  std::string text;
-
-  void block(const GenBlock& b) {
-    if (b.kind == 'q') {
-      bool oneLine = chance(30);
-      text += "q";
-      for (const auto& line : b.lines) {
-        text += oneLine ? " " : "\n";
-        text += line.first;
-        for (int v : line.second) text += (chance(10) ? "\n" : " ") + std::to_string(v);
-      }
-      text += oneLine && chance(50) ? " " : "\n";
-      block(*b.kids[0]);
-      text += chance(20) ? "/ q\n" : "/q\n";
-      return;
-    }
-    text += b.kind;
-    text += chance(10) ? "  \n" : "\n";
-    std::string pos, neg;
-    for (int l : b.lits) (l > 0 ? pos : neg) += " " + std::to_string(l > 0 ? l : -l);
-    text += pos + (chance(10) ? " \r\n" : "\n");
-    text += neg + "\n";
-    for (const GenPtr& k : b.kids) block(*k);
-    text += "/";
-    text += b.kind;
-    text += "\n";
-  }
-
- private:
-  bool chance(int percent) { return std::uniform_int_distribution<int>(0, 99)(rng) < percent; }
-  std::mt19937 rng;
-};
-}  // namespace
-
 TEST(BexoReader, RandomNonPrenexFilesAgreeWithTheBlockTree) {
   int decided = 0, searched = 0;
   for (unsigned seed = 1; seed <= 10000; ++seed) {
-    Generator g(seed);
-    GenPtr top = g.top();
-    Writer w(seed * 7919u);
-    w.text = "QBF\n" + std::to_string(g.count()) + "\n";
-    w.block(*top);
-    w.text += "QBF\n";
-    std::vector<int> val(static_cast<size_t>(g.count()) + 1, 0);
-    bool expected = evaluate(*top, val);
-    BexoEvalResult check = evalBexo(w.text);
-    ASSERT_TRUE(check.ok) << check.error << "\n" << w.text;
-    ASSERT_EQ(check.value, expected) << "seed " << seed << "\n" << w.text;
-    ReadOutcome o = readBexo(w.text, true);
-    ASSERT_TRUE(o.ok) << "seed " << seed << "\n" << w.text << o.err;
+    bool expected = false;
+    const std::string text = randomBexoFile(seed, &expected);
+    BexoEvalResult check = evalBexo(text);
+    ASSERT_TRUE(check.ok) << check.error << "\n" << text;
+    ASSERT_EQ(check.value, expected) << "seed " << seed << "\n" << text;
+    ReadOutcome o = readBexo(text, true);
+    ASSERT_TRUE(o.ok) << "seed " << seed << "\n" << text << o.err;
     ASSERT_TRUE(o.solved) << "seed " << seed;
-    ASSERT_EQ(o.verdict, expected) << "seed " << seed << "\n" << w.text;
+    ASSERT_EQ(o.verdict, expected) << "seed " << seed << "\n" << text;
     (o.value == 3 ? searched : decided)++;
   }
   // Both roads are taken often.
@@ -434,9 +256,9 @@ TEST(BexoReader, DispatcherReadsBexoFiles) {
 TEST(BexoReader, DamagedFilesAreReadOrRejectedInOrder) {
   int accepted = 0, rejected = 0;
   for (unsigned seed = 1; seed <= 3000; ++seed) {
-    Generator g(seed);
+    BexoGenerator g(seed);
     GenPtr top = g.top();
-    Writer w(seed);
+    BexoLayoutWriter w(seed);
     w.text = "QBF\n" + std::to_string(g.count()) + "\n";
     w.block(*top);
     std::mt19937 rng(seed);

@@ -61,8 +61,13 @@ TEST(IscasReader, ReportsWhatItExpectedWithTheLine) {
       {"G =", "ERROR: unexpected end of file\nERROR: Unknown gate type:  on line 1\n"},
       {"EXISTS(A)\nG = XOR(A)\n", "ERROR: Unknown gate type: XOR on line 2\n"},
       {"EXISTS(A)\nG = XOR\n(A)\n", "ERROR: Unknown gate type: XOR on line 3\n"},
-      {"EXISTS(A)\nG = and(A)\nexists = and(a)\n", "ERROR: Expected (, received = on line 3\n"},
-      {"Output = AND(A)", "ERROR: Expected (, received = on line 1\n"},
+      // A statement keyword followed by anything but "(" or "=".
+      {"EXISTS(A)\nG = and(A)\nexists and(a)\n", "ERROR: Expected (, received AND on line 3\n"},
+      {"Output\n,(A)", "ERROR: Expected (, received , on line 2\n"},
+      // Only a quantifier list may be empty; what follows it starts a statement.
+      {"EXISTS( ) G AND(X)", "ERROR: Expected =, received AND on line 1\n"},
+      {"OUTPUT()\nEXISTS(X)\n", "ERROR: Expected ,, received EXISTS on line 2\n"},
+      {"EXISTS(A)\nG = AND() OUTPUT(G)", "ERROR: Expected ,, received OUTPUT on line 2\n"},
       {"G AND(A)", "ERROR: Expected =, received AND on line 1\n"},
       {"EXISTS(A B)", "ERROR: Expected ,, received B on line 1\n"},
       {"G = AND(A\n B)", "ERROR: Expected ,, received B on line 2\n"},
@@ -113,6 +118,7 @@ TEST(IscasReader, NamesAndTheirFirstDefinition) {
       {"FORALL(B)\nG = AND(B)\nINPUT(G)\nOUTPUT(G)\n", false, "gate before input"},
       {"FORALL(B)\nEXISTS(C)\nOUTPUT(G)\nG = AND(B)\nG = OR(B, C)\n", false, "first gate counts"},
       {"INPUT())\nEXISTS(X)\nOUTPUT(X)\n", true, "an input named )"},
+      {"EXISTS())\nFORALL(), X)\nOUTPUT(X)\n", false, "quantified inputs named )"},
       // Two EXISTS statements with an INPUT between them form one group.
       {"EXISTS(A)\nINPUT(B)\nEXISTS(B)\nOUTPUT(G)\nG = AND(A, B)\n", true, "merged groups"},
   };
@@ -127,6 +133,98 @@ TEST(IscasReader, NamesAndTheirFirstDefinition) {
   ReadOutcome paren = readIscas("INPUT())\nEXISTS(X)\nOUTPUT(X)\n");
   ASSERT_TRUE(paren.ok);
   EXPECT_NE(paren.iscas.find("INPUT( ), X )"), std::string::npos) << paren.iscas;
+  ReadOutcome quantified = readIscas("EXISTS())\nEXISTS(), X)\nOUTPUT(X)\n");
+  ASSERT_TRUE(quantified.ok) << quantified.err;
+  EXPECT_EQ(quantified.iscas.substr(0, quantified.iscas.find('\n')), "EXISTS( ), ), X )");
+}
+
+TEST(IscasReader, KeywordFollowedByEqualsNamesAGate) {
+  struct Row {
+    const char* text;
+    bool verdict;
+    const char* gateLine;  // as the circuit's text writes it
+  };
+  const Row rows[] = {
+      {"EXISTS(A)\nOUTPUT(OUTPUT)\nOUTPUT = NOT(A)\n", true, "OUTPUT = NOT( A )"},
+      {"exists(a)\noutput(output)\noutput=not(a)\n", true, "OUTPUT = NOT( A )"},
+      // Every statement keyword, with blanks, a line break or a comment
+      // before the "=", and used as a child before its definition.
+      {"FORALL(A) EXISTS(B) OUTPUT(INPUT)\ninput\t= AND(exists, forall)\nExists =OR(A, B)\n"
+       "ForAll # comment\n= or(a, NB)\nNB = NOT(B)\n",
+       false, "INPUT = AND( EXISTS, FORALL )"},
+      {"OUTPUT(G)\nEXISTS(A)\nG = AND(OUTPUT, A)\nOUTPUT\n=\nNOT(A)", false, "G = AND( A, OUTPUT )"},
+  };
+  for (const Row& r : rows) {
+    ReadOutcome o = readIscas(r.text, true);
+    ASSERT_TRUE(o.ok) << r.text << "\n" << o.err;
+    EXPECT_EQ(o.err, "") << r.text;
+    EXPECT_EQ(o.verdict, r.verdict) << r.text;
+    EXPECT_NE(o.iscas.find(std::string("\n") + r.gateLine + "\n"), std::string::npos) << o.iscas;
+  }
+}
+
+TEST(IscasReader, EmptyQuantifierStatementKeepsItsBlock) {
+  // G = A and B with both existential: true wherever the empty groups stand.
+  const std::string gates = "OUTPUT(G)\nG = AND(A, B)\n";
+  struct Row {
+    const char* quantifiers;
+    const char* written;  // the quantifier lines of the circuit's text
+  };
+  const Row rows[] = {
+      {"EXISTS(A)\nFORALL()\nEXISTS(B)\n", "EXISTS( A )\nFORALL(  )\nEXISTS( B )\n"},
+      {"forall ( \n )exists(a,b)", "FORALL(  )\nEXISTS( A, B )\n"},
+      {"EXISTS(A, B)\nFORALL(#c\n)\n", "EXISTS( A, B )\nFORALL(  )\n"},
+      // An empty statement of the block's own kind adds nothing to it.
+      {"EXISTS(A)\nEXISTS( )\nEXISTS(B)\n", "EXISTS( A, B )\n"},
+      {"EXISTS()EXISTS(A, B)", "EXISTS( A, B )\n"},
+  };
+  for (const Row& r : rows) {
+    ReadOutcome o = readIscas(r.quantifiers + gates, true);
+    ASSERT_TRUE(o.ok) << r.quantifiers << "\n" << o.err;
+    EXPECT_TRUE(o.verdict) << r.quantifiers;
+    EXPECT_EQ(o.iscas.substr(0, o.iscas.find("INPUT(")), r.written) << r.quantifiers;
+  }
+}
+
+// The circuit that the bexo reader builds, its top gate named "output",
+// written and read again: the same blocks, empty ones included, and the
+// same verdict.
+TEST(IscasReader, TextWrittenFromBexoReadsBack) {
+  struct Row {
+    const char* bexo;
+    const char* quantifiers;  // as written
+  };
+  const Row rows[] = {
+      // An empty universal line between two existential ones.
+      {"QBF\n3\nq\ne 1\na\ne 2 3\nd\n 1\n\nc\n 2\n 1\n/c\nc\n 3\n 2\n/c\n/d\n/q\n",
+       "EXISTS( 1 )\nFORALL(  )\nEXISTS( 3, 2 )\n"},
+      // Empty lines first and last.
+      {"QBF\n3\nq\ne\na 1\ne 2 3\na\nc\n\n\nd\n 1 2\n\n/d\nd\n 3\n 1\n/d\n/c\n/q\n",
+       "EXISTS(  )\nFORALL( 1 )\nEXISTS( 3, 2 )\nFORALL(  )\n"},
+      // Without empty lines: false.
+      {"QBF\n2\nq\ne 1\na 2\nc\n\n\nd\n 1 2\n\n/d\nd\n 2\n 1\n/d\n/c\n/q\n",
+       "EXISTS( 1 )\nFORALL( 2 )\n"},
+  };
+  auto upper = [](std::string s) {
+    for (char& c : s)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return s;
+  };
+  auto head = [](const std::string& text) { return text.substr(0, text.find(" )\n", text.find("OUTPUT("))); };
+  for (const Row& r : rows) {
+    ReadOptions opt;
+    opt.solve = true;
+    opt.writeIscas = true;
+    ReadOutcome bexo = readText(1, r.bexo, opt);
+    ASSERT_TRUE(bexo.ok) << r.bexo << bexo.err;
+    ASSERT_EQ(bexo.value, 3) << r.bexo;  // a circuit was built
+    EXPECT_EQ(bexo.iscas.substr(0, bexo.iscas.find("INPUT(")), r.quantifiers);
+    ASSERT_NE(bexo.iscas.find("OUTPUT( output )\noutput = "), std::string::npos) << bexo.iscas;
+    ReadOutcome back = readIscas(bexo.iscas, true);
+    ASSERT_TRUE(back.ok) << bexo.iscas << back.err;
+    EXPECT_EQ(back.verdict, bexo.verdict) << bexo.iscas;
+    EXPECT_EQ(head(back.iscas), upper(head(bexo.iscas)));
+  }
 }
 
 TEST(InputDispatcher, FilesThatCannotBeRead) {

@@ -1,6 +1,7 @@
 // The built solver program against independent oracles: random circuits
 // written as ISCAS text against the brute-force evaluator, the circuit that
-// "-iscas" writes read back, random QDIMACS against depqbf, and options that
+// "-iscas" writes read back (also from bexo and QDIMACS input, with its
+// "-proof" trace checked), random QDIMACS against depqbf, and options that
 // must not change a verdict. Processes run several at a time.
 //
 // QBF_RANDOM_SEEDS sets the number of seeds for a longer run.
@@ -26,7 +27,9 @@
 
 #include <gtest/gtest.h>
 
+#include "BexoGen.h"
 #include "BruteForce.h"
+#include "ProofChecker.h"
 #include "QdimacsGen.h"
 #include "RandomCircuit.h"
 
@@ -406,6 +409,123 @@ TEST(ProgramDifferential, QdimacsAgreesWithDepqbfUnderEveryOption) {
     dir.keep();
     ADD_FAILURE() << bad.count() << " disagreements; files kept in " << dir.path();
   }
+}
+
+// The circuits that the bexo reader builds, from bexo files (with empty
+// quantifier lines among them) and from QDIMACS: the top gate is named
+// "output", and "-iscas" and the problem file of "-proof" must read back.
+// Per input: solved directly, "-iscas" with and without preprocessing (each
+// text solved again with "-bexo 0"), and "-proof" (the trace replayed by the
+// checker). A formula that the tree pre-solver decides writes no file.
+TEST(ProgramDifferential, TextWrittenFromBexoAndQdimacsReadsBack) {
+  TempDir dir;
+  ASSERT_TRUE(dir.ok());
+  const int seeds = randomSeedCount(150);
+
+  struct Input {
+    std::string path;
+    std::vector<std::string> format;  // the options that select it
+    int truth;                        // 10 or 20 when known beforehand, else 0
+  };
+  std::vector<Input> inputs;
+  for (int seed = 1; seed <= seeds; ++seed) {
+    bool truth = false;
+    std::string text = randomBexoFile(static_cast<unsigned>(seed) + 50000, &truth);
+    inputs.push_back({dir.file("b" + std::to_string(seed) + ".bexo"), {}, truth ? 10 : 20});
+    writeWhole(inputs.back().path, text);
+  }
+  QdimacsGenOptions larger;
+  larger.minVars = 8;
+  larger.maxVars = 30;
+  for (int seed = 1; seed <= seeds; ++seed) {
+    std::string format = seed % 2 ? "2" : "4";
+    inputs.push_back({dir.file("q" + std::to_string(seed) + ".qdimacs"), {"-bexo", format}, 0});
+    writeWhole(inputs.back().path,
+               generateQdimacs(static_cast<uint64_t>(seed) + 70000, seed % 3 ? QdimacsGenOptions() : larger));
+  }
+
+  // direct, -iscas, -nprep -iscas, -proof (odd inputs without preprocessing)
+  const size_t perInput = 4;
+  std::vector<Process> procs;
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    const Input& in = inputs[i];
+    std::vector<std::vector<std::string>> runs = {
+        {},
+        {"-iscas", in.path + ".iscas"},
+        {"-nprep", "-iscas", in.path + ".nprep.iscas"},
+        {"-proof", in.path + ".problem", in.path + ".proof"}};
+    if (i % 2) runs[3].insert(runs[3].begin(), "-nprep");
+    for (const std::vector<std::string>& r : runs) {
+      Process p(solverArgs({"-silent"}));
+      p.argv.insert(p.argv.end(), in.format.begin(), in.format.end());
+      p.argv.insert(p.argv.end(), r.begin(), r.end());
+      p.argv.push_back(in.path);
+      procs.push_back(p);
+    }
+  }
+  runAll(procs, dir);
+
+  Disagreements bad;
+  auto exists = [](const std::string& path) { return std::ifstream(path).good(); };
+  std::vector<Process> again;
+  std::vector<size_t> againInput;
+  int withEmptyBlock = 0, outputGate = 0, proofs = 0;
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    const Input& in = inputs[i];
+    const Process& direct = procs[i * perInput];
+    const int verdict = direct.status;
+    if ((verdict != 10 && verdict != 20) || !direct.err.empty() || (in.truth != 0 && verdict != in.truth)) {
+      bad.add(commandLine(direct) + "\ngave " + verdictName(direct.status) +
+              (in.truth ? ", expected " + verdictName(in.truth) : std::string()) + "\nerror stream: " + direct.err +
+              "\ninput:\n" + readWhole(in.path));
+      continue;
+    }
+    for (size_t k = 1; k < perInput; ++k) {
+      const Process& p = procs[i * perInput + k];
+      const std::string& file = k == 3 ? p.argv[p.argv.size() - 3] : p.argv[p.argv.size() - 2];
+      // The tree pre-solver decides before any file is written.
+      bool decided = p.status == verdict && !exists(file);
+      bool wrote = k == 3 ? p.status == verdict && exists(file) : p.status == 0 && exists(file);
+      if ((!decided && !wrote) || !p.err.empty()) {
+        bad.add(commandLine(p) + "\ngave " + verdictName(p.status) + (exists(file) ? "" : ", no file ") + file +
+                "\ndirectly " + verdictName(verdict) + "\nerror stream: " + p.err + "\ninput:\n" +
+                readWhole(in.path));
+        continue;
+      }
+      if (!wrote) continue;
+      const std::string text = readWhole(file);
+      if (text.find("(  )") != std::string::npos) ++withEmptyBlock;
+      if (text.find("\noutput = ") != std::string::npos) ++outputGate;
+      if (k == 3) {
+        ++proofs;
+        std::string error;
+        if (!checkProofFiles(file, p.argv[p.argv.size() - 2], verdict, &error))
+          bad.add(commandLine(p) + ": the proof checker rejects the trace: " + error + "\nproblem:\n" + text +
+                  "\ninput:\n" + readWhole(in.path));
+      }
+      again.push_back(Process(solverArgs({"-silent", "-bexo", "0", file})));
+      againInput.push_back(i);
+    }
+  }
+  runAll(again, dir);
+  for (size_t j = 0; j < again.size(); ++j) {
+    const Process& p = again[j];
+    const Input& in = inputs[againInput[j]];
+    const int verdict = procs[againInput[j] * perInput].status;
+    if (p.status != verdict || !p.err.empty())
+      bad.add("the written ISCAS text read back: " + commandLine(p) + "\ngave " + verdictName(p.status) +
+              ", directly " + verdictName(verdict) + "\nerror stream: " + p.err + "\nwritten text:\n" +
+              readWhole(p.argv.back()) + "\ninput:\n" + readWhole(in.path));
+  }
+  if (bad.count() > 0) {
+    dir.keep();
+    ADD_FAILURE() << bad.count() << " disagreements; files kept in " << dir.path();
+  }
+  // The roads that matter are taken: texts with the top gate "output" and
+  // with empty blocks, and traces.
+  EXPECT_GT(outputGate, seeds);
+  EXPECT_GT(withEmptyBlock, seeds / 10);
+  EXPECT_GT(proofs, seeds / 2);
 }
 
 }  // namespace

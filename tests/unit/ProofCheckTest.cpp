@@ -242,7 +242,11 @@ TEST(ProofCheckTest, ProblemText) {
       {"a NOT gate with two children", "EXISTS( X, Y )\nOUTPUT( G )\nG = NOT( X, Y )\n", "needs one child"},
       {"a quantified gate", "EXISTS( X )\nOUTPUT( G )\nG = NOT( X )\nFORALL( G )\n", "names gate G"},
       {"an unknown gate type", "EXISTS( X )\nOUTPUT( G )\nG = XOR( X )\n", "unknown type XOR"},
-      {"an empty list", "EXISTS(  )\nOUTPUT( X )\n", "expected a name"},
+      // Only a quantifier block may be empty (an empty bexo quantifier line).
+      {"an empty quantifier block", "EXISTS( X )\nFORALL(  )\nEXISTS( Y )\nOUTPUT( G )\nG = AND( X, Y )\n",
+       nullptr},
+      {"an empty gate list", "EXISTS( X )\nOUTPUT( G )\nG = AND(  )\n", "expected a name"},
+      {"an empty output list", "EXISTS( X )\nOUTPUT(  )\n", "expected a name"},
   };
   for (const ProblemCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -271,6 +275,22 @@ TEST(ProofCheckTest, GateBlocksFollowTheirChildren) {
   EXPECT_TRUE(checker.check("1 ( gate-H-2 a H a -X a -U ) r -X ( gate-J-1 a J a X ) "
                             "r H ( gate-G-1 a G a -H ) u -U | 1\n",
                             30))
+      << checker.error();
+}
+
+// An empty block still counts: with FORALL( U ), an empty EXISTS and
+// FORALL( V ), U has block 2, V 6 and J = NOT( U ) 3, so -V may be dropped
+// while J stays. Without the empty block U and V share block 2 and it may
+// not.  H = OR( J, V ) has block 7, the root G 1.
+TEST(ProofCheckTest, EmptyBlocksCountInTheNumbering) {
+  const std::string gates = "OUTPUT( G )\nG = AND( J, H )\nJ = NOT( U )\nH = OR( J, V )\n";
+  const char* proof = "1 ( gate-H-2 a H a -J a -V ) r H ( gate-G-1 a G a -H ) u -V | 1\n";
+  ProofChecker checker;
+  ASSERT_TRUE(checker.loadProblem("FORALL( U )\nEXISTS(  )\nFORALL( V )\n" + gates)) << checker.error();
+  EXPECT_TRUE(checker.check(proof, 30)) << checker.error();
+  ASSERT_TRUE(checker.loadProblem("FORALL( U )\nFORALL( V )\n" + gates)) << checker.error();
+  EXPECT_FALSE(checker.check(proof, 30));
+  EXPECT_NE(checker.error().find("u drops -V (block 2) while -J (block 3) stays"), std::string::npos)
       << checker.error();
 }
 
