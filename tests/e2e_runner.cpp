@@ -31,8 +31,12 @@
 //                             for A*i+B, i counting the repetitions from 0. Serves big
 //                             or deep inputs that are not worth keeping in the tree:
 //                             "("*1000000 "x" ")"*1000000
+//                             A one-line define of PIECES serves several rows as @NAME.
 //   status: N                 the exit status that must be reported
 //   time-limit: S             wall-clock seconds before the program is killed (default 60)
+//   memory-limit: BYTES       the program's address space is limited to BYTES (as by
+//                             prlimit --as); skipped in the sanitized build, whose
+//                             shadow memory alone takes terabytes of address space
 //   stdout: TEXT              the whole standard output, exactly; "stdout: empty" for none
 //   stdout-line: TEXT         some line equals TEXT; successive -line/-like checks of
 //   stdout-like: PATTERN      one stream must match lines in this order; in a PATTERN,
@@ -58,6 +62,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -124,6 +129,7 @@ struct Row {
   bool has_status = false;
   int status = 0;
   int time_limit = 60;
+  long long memory_limit = 0;     // 0: none
   std::vector<StreamCheck> out, err;
   std::vector<FileCheck> files;
   std::string load_error;  // a malformed row or file fails as its own test
@@ -270,11 +276,14 @@ bool writeGen(const fs::path& path, const std::vector<GenPiece>& pieces) {
   return static_cast<bool>(out);
 }
 
-bool parseInt(const std::string& s, int& v) {
+template <class T>
+bool parseNumber(const std::string& s, T& v) {
   std::istringstream in(s);
   in >> v;
   return !in.fail() && (in >> std::ws).eof();
 }
+
+bool parseInt(const std::string& s, int& v) { return parseNumber(s, v); }
 
 class CasesFile {
  public:
@@ -419,8 +428,15 @@ class CasesFile {
       if (!text(lineno, value, block, true, row.stdin_text)) return false;
     } else if (key == "input-gen" || key == "stdin-gen") {
       bool in = key == "input-gen";
-      if (block) problem = key + " takes one line";
-      else if (parseGen(value, in ? row.input_gen : row.stdin_gen, problem)) (in ? row.has_input : row.has_stdin) = true;
+      std::string spec;
+      if (block) {
+        problem = key + " takes one line";
+      } else {
+        if (!text(lineno, value, false, false, spec)) return false;
+        // A define keeps the line feed of its line.
+        if (!spec.empty() && spec.back() == '\n') spec.pop_back();
+        if (parseGen(spec, in ? row.input_gen : row.stdin_gen, problem)) (in ? row.has_input : row.has_stdin) = true;
+      }
     } else if (key == "stdin-file") {
       row.stdin_file = trim(value);
     } else if (key == "input") {
@@ -431,6 +447,8 @@ class CasesFile {
       if (!row.has_status) problem = "status must be a number";
     } else if (key == "time-limit") {
       if (!parseInt(value, row.time_limit) || row.time_limit <= 0) problem = "bad time-limit";
+    } else if (key == "memory-limit") {
+      if (!parseNumber(value, row.memory_limit) || row.memory_limit <= 0) problem = "bad memory-limit";
     } else if (key.compare(0, 6, "stdout") == 0 || key.compare(0, 6, "stderr") == 0) {
       std::vector<StreamCheck>& checks = key[3] == 'o' ? row.out : row.err;
       std::string kind = key.substr(6);
@@ -531,6 +549,11 @@ std::vector<std::string> splitLines(const std::string& s) {
   return lines;
 }
 
+// Resource limits of the program's process; 0 leaves one as it is.
+struct Limits {
+  long long memory = 0;
+};
+
 struct Outcome {
   bool started = false;
   bool timed_out = false;
@@ -544,7 +567,7 @@ struct Outcome {
 // pipe can fill up and stall it.
 Outcome runProgram(const std::string& program, const std::vector<std::string>& args,
                    const fs::path& stdin_path, const fs::path& work, const fs::path& out_path,
-                   const fs::path& err_path, int time_limit) {
+                   const fs::path& err_path, int time_limit, const Limits& limits) {
   Outcome o;
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
@@ -577,6 +600,10 @@ Outcome runProgram(const std::string& program, const std::vector<std::string>& a
     if (in_fd < 0 || out_fd < 0 || err_fd < 0 || dup2(in_fd, 0) < 0 || dup2(out_fd, 1) < 0 ||
         dup2(err_fd, 2) < 0 || chdir(work_s.c_str()) != 0)
       _exit(126);
+    if (limits.memory > 0) {
+      rlimit r{static_cast<rlim_t>(limits.memory), static_cast<rlim_t>(limits.memory)};
+      if (setrlimit(RLIMIT_AS, &r) != 0) _exit(126);
+    }
     execve(argv[0], argv.data(), envp.data());
     const char msg[] = "e2e_runner: cannot execute the program\n";
     ssize_t ignored = write(2, msg, sizeof msg - 1);
@@ -686,6 +713,9 @@ TEST_P(E2E, Run) {
 
   std::string program = row.program == "encoder" ? ENCODER_PROGRAM : SOLVER_PROGRAM;
   ASSERT_EQ(access(program.c_str(), X_OK), 0) << "program not built: " << program;
+#ifdef QBF_SANITIZED_BUILD
+  if (row.memory_limit > 0) GTEST_SKIP() << "no address-space limit under the sanitizers";
+#endif
 
   std::string base_template = (fs::temp_directory_path() / "e2e_XXXXXX").string();
   std::vector<char> buf(base_template.begin(), base_template.end());
@@ -723,7 +753,7 @@ TEST_P(E2E, Run) {
   SCOPED_TRACE(row.where + "\n  " + command + "\n  directory " + base.string());
 
   Outcome o = runProgram(program, args, stdin_path, work, base / "stdout", base / "stderr",
-                         row.time_limit);
+                         row.time_limit, Limits{row.memory_limit});
   ASSERT_TRUE(o.started) << "fork failed";
   EXPECT_FALSE(o.timed_out) << "killed after " << row.time_limit << " s";
   if (!o.timed_out) {
