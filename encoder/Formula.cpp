@@ -54,18 +54,30 @@ FormulaPtr Formula::Qfy(Quantifier q, const Variable& v, FormulaPtr scope) {
 
 Formula::~Formula() {
   if (!first_ && !second_) return;
-  std::vector<FormulaPtr> dying;
-  if (first_) dying.push_back(std::move(first_));
-  if (second_) dying.push_back(std::move(second_));
-  while (!dying.empty()) {
-    FormulaPtr node = std::move(dying.back());
-    dying.pop_back();
-    if (node.use_count() == 1) {
-      // The last owner: empty the node before it dies so its own destructor
-      // has nothing to recurse into.  Every node was made non-const.
+  // The nodes still to be emptied are chained through their second
+  // operands, so this takes no memory: it also runs while a refused
+  // allocation unwinds.  A shared node only loses a reference.
+  FormulaPtr waiting;
+  auto enter = [&waiting](FormulaPtr node) {
+    while (node && node.use_count() == 1) {
+      // The last owner: every node was made non-const.
       Formula* last = const_cast<Formula*>(node.get());
-      if (last->first_) dying.push_back(std::move(last->first_));
-      if (last->second_) dying.push_back(std::move(last->second_));
+      FormulaPtr right = std::move(last->second_);
+      last->second_ = std::move(waiting);
+      waiting = std::move(node);
+      node = std::move(right);
     }
+  };
+  enter(std::move(first_));
+  enter(std::move(second_));
+  while (waiting) {
+    Formula* next = const_cast<Formula*>(waiting.get());
+    if (next->first_) {
+      enter(std::move(next->first_));
+      continue;
+    }
+    // Emptied: its own destructor has nothing left to do.
+    FormulaPtr rest = std::move(next->second_);
+    waiting = std::move(rest);
   }
 }

@@ -38,9 +38,9 @@ class Formula {
   const FormulaPtr& left() const { return first_; }
   const FormulaPtr& right() const { return second_; }
 
-  // Releases a chain of uniquely owned descendants without recursion, so a
-  // formula nested a million levels deep goes away without exhausting the
-  // stack.
+  // Releases uniquely owned descendants without recursion, so a formula
+  // nested a million levels deep goes away without exhausting the stack,
+  // and without taking memory, so it also goes while memory runs out.
   ~Formula();
 
   Formula(Kind kind, Quantifier q, Variable v, FormulaPtr first, FormulaPtr second)

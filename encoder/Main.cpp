@@ -137,6 +137,12 @@ int encode(std::istream& in, std::ostream& out, std::ostream& err) {
   }
   out << "QBF";
   out.flush();
+  // A text cut short (a full disk, a file size limit) must not pass for a
+  // complete file.
+  if (!out) {
+    err << "encoder: can't write standard output\n";
+    return 1;
+  }
   return 0;
 }
 

@@ -10,25 +10,33 @@ MatrixPtr Matrix::falsch() {
   return value;
 }
 
-namespace {
-
-void takeChildren(Matrix& node, std::vector<MatrixPtr>& dying) {
-  if (node.scope) dying.push_back(std::move(node.scope));
-  for (size_t i = 0, n = node.children.size(); i < n; ++i) dying.push_back(node.children[i]);
-  node.children.clear();
-}
-
-}  // namespace
-
 Matrix::~Matrix() {
   if (!scope && children.empty()) return;
-  std::vector<MatrixPtr> dying;
-  takeChildren(*this, dying);
-  while (!dying.empty()) {
-    MatrixPtr node = std::move(dying.back());
-    dying.pop_back();
-    // The last owner empties the node first, so its destructor does not
-    // recurse.  Nodes with children are always made non-const.
-    if (node.use_count() == 1) takeChildren(const_cast<Matrix&>(*node), dying);
+  // The nodes still to be emptied are chained through their scope pointers
+  // (a scope is moved out before its node joins the chain), so this takes no
+  // memory: it also runs while a refused allocation unwinds.  A shared node
+  // only loses a reference.
+  MatrixPtr waiting;
+  auto enter = [&waiting](MatrixPtr node) {
+    while (node && node.use_count() == 1) {
+      // The last owner: nodes with children are always made non-const.
+      Matrix& last = const_cast<Matrix&>(*node);
+      MatrixPtr inner = std::move(last.scope);
+      last.scope = std::move(waiting);
+      waiting = std::move(node);
+      node = std::move(inner);
+    }
+  };
+  enter(std::move(scope));
+  while (!children.empty()) enter(children.takeOne());
+  while (waiting) {
+    Matrix& next = const_cast<Matrix&>(*waiting);
+    if (!next.children.empty()) {
+      enter(next.children.takeOne());
+      continue;
+    }
+    // Emptied: its own destructor has nothing left to do.
+    MatrixPtr rest = std::move(next.scope);
+    waiting = std::move(rest);
   }
 }

@@ -36,6 +36,14 @@ class TwoEndedList {
     front_.clear();
     back_.clear();
   }
+  // Removes one item, the cheapest to remove, and yields it; for callers to
+  // whom the order does not matter.
+  T takeOne() {
+    std::vector<T>& from = back_.empty() ? front_ : back_;
+    T item = std::move(from.back());
+    from.pop_back();
+    return item;
+  }
 
  private:
   T& at(size_t i) {
@@ -59,7 +67,8 @@ struct Matrix {
   explicit Matrix(Kind k) : kind(k) {}
   Matrix(const Matrix&) = default;
   Matrix& operator=(const Matrix&) = delete;
-  // Releases uniquely owned descendants without recursion.
+  // Releases uniquely owned descendants without recursion and without
+  // taking memory.
   ~Matrix();
 
   Kind kind;

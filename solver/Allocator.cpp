@@ -3,6 +3,7 @@
 #include <cassert>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "Common.h"
 
@@ -13,9 +14,17 @@ Allocator::~Allocator() {
 }
 
 void Allocator::createNewBlock() {
-  cur_block = static_cast<char*>(mallocC(BLOCK_SIZE));
-  std::memset(cur_block, 0, BLOCK_SIZE);
-  blocks.push_back(cur_block);
+  // A refused request (of the block or of room in the list) leaves the
+  // allocator as it was.
+  char* block = static_cast<char*>(mallocC(BLOCK_SIZE));
+  try {
+    blocks.push_back(block);
+  } catch (const std::bad_alloc&) {
+    std::free(block);
+    throw;
+  }
+  std::memset(block, 0, BLOCK_SIZE);
+  cur_block = block;
   bytes_left = BLOCK_SIZE;
 }
 

@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cstring>
 #include <iostream>
+#include <memory>
 
 #include "Allocator.h"
 #include "AndOrGate.h"
@@ -1024,8 +1025,11 @@ void Circuit::printIscasCircuit(DagNode* start, std::ostream& out) {
 // ---------------------------------------------------------------------------
 
 void Circuit::newDecisionLevel() {
+  // The new allocator comes first: a refused request must not leave the
+  // current one both saved and current, which the destructor would free twice.
+  std::unique_ptr<Allocator> fresh(new Allocator());
   saved_allocators.push(level_allocator);
-  level_allocator = new Allocator();
+  level_allocator = fresh.release();
 }
 
 void Circuit::undoDecisionLevel() {

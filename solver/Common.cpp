@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
+#include <new>
 
 namespace Common {
 int value = 3;
@@ -50,7 +51,7 @@ int opposite(int value) {
 
 void* mallocC(size_t n) {
   void* p = std::malloc(n);
-  assert(p != nullptr);
-  if (p == nullptr) std::abort();  // assertions are always on; belt and braces
+  // A heap that refuses is an outside condition, reported like operator new.
+  if (p == nullptr) throw std::bad_alloc();
   return p;
 }

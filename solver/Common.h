@@ -45,7 +45,7 @@ std::string toSt(int n);
 // "tmp" followed by the counter, which then counts up.
 std::string getNewName();
 int opposite(int value);
-// Heap memory; exhausted memory stops the process.
+// Heap memory; throws std::bad_alloc when the heap refuses.
 void* mallocC(size_t n);
 
 #endif

@@ -715,15 +715,25 @@ void DummyTreeNode::makeCircuit(Circuit& circuit, std::string name, IntSet& buil
 }
 
 void DummyTreeNode::wipeOut() {
-  std::vector<DummyTreeNode*> stack;
-  stack.swap(children);
-  while (!stack.empty()) {
-    DummyTreeNode* n = stack.back();
-    stack.pop_back();
-    if (n == nullptr) continue;
-    for (DummyTreeNode* c : n->children)
-      if (c != nullptr) stack.push_back(c);
-    n->children.clear();
+  // The nodes still to go are chained through their parent links, so this
+  // takes no memory: it also runs while a refused allocation unwinds.
+  DummyTreeNode* waiting = nullptr;
+  auto enter = [&waiting](DummyTreeNode* n) {
+    if (n == nullptr) return;
+    n->parent = waiting;
+    waiting = n;
+  };
+  for (DummyTreeNode* c : children) enter(c);
+  std::vector<DummyTreeNode*>().swap(children);
+  while (waiting != nullptr) {
+    DummyTreeNode* n = waiting;
+    if (!n->children.empty()) {
+      DummyTreeNode* c = n->children.back();
+      n->children.pop_back();
+      enter(c);
+      continue;
+    }
+    waiting = n->parent;
     delete n;
   }
 }

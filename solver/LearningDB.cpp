@@ -3,6 +3,7 @@
 #include <cassert>
 #include <cstdlib>
 #include <iostream>
+#include <new>
 
 #include "Circuit.h"
 #include "Common.h"
@@ -588,13 +589,13 @@ LearnedSet::LearnedSet(ComReason* set, int t, LearningDB* database)
 LearnedSet::~LearnedSet() {}
 
 namespace {
-// Heap memory on a cache-line boundary; exhausted memory stops the process.
-// Kept out of line so the compiler pairs it with releaseLineAligned only.
+// Heap memory on a cache-line boundary; throws std::bad_alloc when the heap
+// refuses. Kept out of line so the compiler pairs it with releaseLineAligned
+// only.
 __attribute__((noinline)) void* lineAligned(size_t bytes) {
   bytes = (bytes + 63) / 64 * 64;  // aligned_alloc wants a multiple of the alignment
   void* p = std::aligned_alloc(64, bytes);
-  assert(p != nullptr);
-  if (p == nullptr) std::abort();
+  if (p == nullptr) throw std::bad_alloc();
   return p;
 }
 

@@ -206,6 +206,12 @@ bool parse(char* fileName, Circuit& circuit, bool* printedOnly) {
     if (format == 3 || format == 5) {
       std::cout << converter->bexoText.str();
       std::cout.flush();
+      // A text cut short (a full disk, a file size limit) must not pass for
+      // the converted file.
+      if (!std::cout) {
+        error(" can't write standard output");
+        return false;
+      }
       if (printedOnly == nullptr) std::exit(0);
       *printedOnly = true;
       return true;

@@ -2,6 +2,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <new>
 
 #include "Circuit.h"
 #include "CommandLine.h"
@@ -123,7 +124,17 @@ int run(const RunState& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  RunState state;
-  if (!readCommandLine(argc, argv, state)) return COMMAND_LINE_ERROR;
-  return run(state);
+  try {
+    RunState state;
+    if (!readCommandLine(argc, argv, state)) return COMMAND_LINE_ERROR;
+    return run(state);
+  } catch (const std::bad_alloc&) {
+    // A heap that refuses is an outside condition, whichever step met it.
+    // Nodes are never destructed, so a half-built circuit is simply left to
+    // the end of the process; a proof trace cut short is closed as it stands
+    // and the status says it is not complete.
+    error("Out of memory");
+    if (Common::proof_file.is_open()) Common::proof_file.close();
+    return STATUS_INPUT_ERROR;
+  }
 }

@@ -31,8 +31,20 @@
 //                             for A*i+B, i counting the repetitions from 0. Serves big
 //                             or deep inputs that are not worth keeping in the tree:
 //                             "("*1000000 "x" ")"*1000000
+//                             A one-line define of PIECES serves several rows as @NAME.
 //   status: N                 the exit status that must be reported
 //   time-limit: S             wall-clock seconds before the program is killed (default 60)
+//   memory-limit: BYTES       the program's address space is limited to BYTES (as by
+//                             prlimit --as); skipped in the sanitized build, whose
+//                             shadow memory alone takes terabytes of address space
+//   file-size-limit: BYTES    no file the program writes may grow beyond BYTES (as by
+//                             prlimit --fsize), with SIGXFSZ ignored as after the shell's
+//                             trap '' XFSZ: a write beyond the limit then fails with EFBIG
+//                             and reaches the program, which the default action of the
+//                             signal would kill before it could say anything; the
+//                             captured streams count too, so leave room for stderr
+//   stdout-file: PATH         standard output goes to PATH (e.g. /dev/full) instead of
+//                             being captured; the row then has no stdout checks
 //   stdout: TEXT              the whole standard output, exactly; "stdout: empty" for none
 //   stdout-line: TEXT         some line equals TEXT; successive -line/-like checks of
 //   stdout-like: PATTERN      one stream must match lines in this order; in a PATTERN,
@@ -58,6 +70,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -124,6 +137,9 @@ struct Row {
   bool has_status = false;
   int status = 0;
   int time_limit = 60;
+  long long memory_limit = 0;     // 0: none
+  long long file_size_limit = 0;  // 0: none
+  std::string stdout_file;        // empty: captured
   std::vector<StreamCheck> out, err;
   std::vector<FileCheck> files;
   std::string load_error;  // a malformed row or file fails as its own test
@@ -270,11 +286,14 @@ bool writeGen(const fs::path& path, const std::vector<GenPiece>& pieces) {
   return static_cast<bool>(out);
 }
 
-bool parseInt(const std::string& s, int& v) {
+template <class T>
+bool parseNumber(const std::string& s, T& v) {
   std::istringstream in(s);
   in >> v;
   return !in.fail() && (in >> std::ws).eof();
 }
+
+bool parseInt(const std::string& s, int& v) { return parseNumber(s, v); }
 
 class CasesFile {
  public:
@@ -373,6 +392,8 @@ class CasesFile {
     if (!current_) return;
     if (!current_->has_status && current_->load_error.empty())
       current_->load_error = current_->where + ": row has no status";
+    if (!current_->stdout_file.empty() && !current_->out.empty() && current_->load_error.empty())
+      current_->load_error = current_->where + ": stdout checks need the captured output";
     rows_.push_back(*current_);
     current_.reset();
   }
@@ -419,8 +440,15 @@ class CasesFile {
       if (!text(lineno, value, block, true, row.stdin_text)) return false;
     } else if (key == "input-gen" || key == "stdin-gen") {
       bool in = key == "input-gen";
-      if (block) problem = key + " takes one line";
-      else if (parseGen(value, in ? row.input_gen : row.stdin_gen, problem)) (in ? row.has_input : row.has_stdin) = true;
+      std::string spec;
+      if (block) {
+        problem = key + " takes one line";
+      } else {
+        if (!text(lineno, value, false, false, spec)) return false;
+        // A define keeps the line feed of its line.
+        if (!spec.empty() && spec.back() == '\n') spec.pop_back();
+        if (parseGen(spec, in ? row.input_gen : row.stdin_gen, problem)) (in ? row.has_input : row.has_stdin) = true;
+      }
     } else if (key == "stdin-file") {
       row.stdin_file = trim(value);
     } else if (key == "input") {
@@ -431,6 +459,11 @@ class CasesFile {
       if (!row.has_status) problem = "status must be a number";
     } else if (key == "time-limit") {
       if (!parseInt(value, row.time_limit) || row.time_limit <= 0) problem = "bad time-limit";
+    } else if (key == "memory-limit" || key == "file-size-limit") {
+      long long& limit = key[0] == 'm' ? row.memory_limit : row.file_size_limit;
+      if (!parseNumber(value, limit) || limit <= 0) problem = "bad " + key;
+    } else if (key == "stdout-file") {
+      row.stdout_file = trim(value);
     } else if (key.compare(0, 6, "stdout") == 0 || key.compare(0, 6, "stderr") == 0) {
       std::vector<StreamCheck>& checks = key[3] == 'o' ? row.out : row.err;
       std::string kind = key.substr(6);
@@ -531,6 +564,12 @@ std::vector<std::string> splitLines(const std::string& s) {
   return lines;
 }
 
+// Resource limits of the program's process; 0 leaves one as it is.
+struct Limits {
+  long long memory = 0;
+  long long file_size = 0;
+};
+
 struct Outcome {
   bool started = false;
   bool timed_out = false;
@@ -544,7 +583,7 @@ struct Outcome {
 // pipe can fill up and stall it.
 Outcome runProgram(const std::string& program, const std::vector<std::string>& args,
                    const fs::path& stdin_path, const fs::path& work, const fs::path& out_path,
-                   const fs::path& err_path, int time_limit) {
+                   const fs::path& err_path, int time_limit, const Limits& limits) {
   Outcome o;
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
@@ -577,6 +616,15 @@ Outcome runProgram(const std::string& program, const std::vector<std::string>& a
     if (in_fd < 0 || out_fd < 0 || err_fd < 0 || dup2(in_fd, 0) < 0 || dup2(out_fd, 1) < 0 ||
         dup2(err_fd, 2) < 0 || chdir(work_s.c_str()) != 0)
       _exit(126);
+    if (limits.memory > 0) {
+      rlimit r{static_cast<rlim_t>(limits.memory), static_cast<rlim_t>(limits.memory)};
+      if (setrlimit(RLIMIT_AS, &r) != 0) _exit(126);
+    }
+    if (limits.file_size > 0) {
+      rlimit r{static_cast<rlim_t>(limits.file_size), static_cast<rlim_t>(limits.file_size)};
+      if (setrlimit(RLIMIT_FSIZE, &r) != 0) _exit(126);
+      signal(SIGXFSZ, SIG_IGN);  // kept across execve
+    }
     execve(argv[0], argv.data(), envp.data());
     const char msg[] = "e2e_runner: cannot execute the program\n";
     ssize_t ignored = write(2, msg, sizeof msg - 1);
@@ -604,8 +652,9 @@ Outcome runProgram(const std::string& program, const std::vector<std::string>& a
   } else if (WIFSIGNALED(wstatus)) {
     o.signal = WTERMSIG(wstatus);
   }
-  readFile(out_path, o.out);
   readFile(err_path, o.err);
+  // A device such as /dev/full reads as an endless text.
+  if (fs::is_regular_file(out_path)) readFile(out_path, o.out);
   return o;
 }
 
@@ -686,6 +735,9 @@ TEST_P(E2E, Run) {
 
   std::string program = row.program == "encoder" ? ENCODER_PROGRAM : SOLVER_PROGRAM;
   ASSERT_EQ(access(program.c_str(), X_OK), 0) << "program not built: " << program;
+#ifdef QBF_SANITIZED_BUILD
+  if (row.memory_limit > 0) GTEST_SKIP() << "no address-space limit under the sanitizers";
+#endif
 
   std::string base_template = (fs::temp_directory_path() / "e2e_XXXXXX").string();
   std::vector<char> buf(base_template.begin(), base_template.end());
@@ -722,8 +774,9 @@ TEST_P(E2E, Run) {
   for (const std::string& a : args) command += " " + quoted(a);
   SCOPED_TRACE(row.where + "\n  " + command + "\n  directory " + base.string());
 
-  Outcome o = runProgram(program, args, stdin_path, work, base / "stdout", base / "stderr",
-                         row.time_limit);
+  fs::path out_path = row.stdout_file.empty() ? base / "stdout" : fs::path(expand(row.stdout_file));
+  Outcome o = runProgram(program, args, stdin_path, work, out_path, base / "stderr",
+                         row.time_limit, Limits{row.memory_limit, row.file_size_limit});
   ASSERT_TRUE(o.started) << "fork failed";
   EXPECT_FALSE(o.timed_out) << "killed after " << row.time_limit << " s";
   if (!o.timed_out) {

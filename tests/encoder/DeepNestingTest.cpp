@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "AllocationHooks.h"
 #include "EncoderRun.h"
 #include "Main.h"
 #include "MatrixOp.h"
@@ -111,6 +112,46 @@ TEST(DeepNesting, DeepMatrixTranslatesAndWrites) {
   EXPECT_TRUE(endsWith(text, "d\n " + k + "\n\nc\n " + k + "\n " + k + "\n" +
                                  repeat("/c\n/d\n/q\n", n)));
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), static_cast<long>(n * 11));
+}
+
+// The driver releases formula and matrix while a refused allocation unwinds,
+// so the release takes no memory: deep chains, wide lists and shared parts.
+TEST(DeepNesting, ReleasesTakeNoMemory) {
+  const Variable x = strToVar("x");
+  const size_t n = kDepth / 4;
+  FormulaPtr deep = Formula::Var(x);
+  FormulaPtr shared = Formula::Var(x);
+  for (size_t i = 0; i < n; ++i) {
+    deep = Formula::Qfy(i % 2 ? Quantifier::Fa : Quantifier::Ex, x,
+                        Formula::Or(Formula::Var(x), Formula::And(Formula::Not(Formula::Var(x)), deep)));
+    shared = Formula::And(shared, Formula::Not(shared));
+  }
+  MatrixPtr translated = toMatrix(deep).matrix;
+  auto lit = std::make_shared<Matrix>(Matrix::Kind::Lit);
+  lit->number = 2;
+  lit->positive = true;
+  MatrixPtr built = lit;
+  auto wide = std::make_shared<Matrix>(Matrix::Kind::Oder);
+  for (size_t i = 0; i < n; ++i) {
+    auto q = std::make_shared<Matrix>(Matrix::Kind::Quant);
+    q->prefix.pushBack({2, true});
+    q->scope = built;
+    auto c = std::make_shared<Matrix>(Matrix::Kind::Und);
+    c->positives.insert(2);
+    c->children.pushFront(q);
+    c->children.pushBack(built);
+    built = c;
+    wide->children.pushBack(lit);
+    wide->children.pushFront(lit);
+  }
+  lit.reset();
+  AllocationCount count;
+  deep.reset();
+  shared.reset();
+  translated.reset();
+  built.reset();
+  wide.reset();
+  EXPECT_EQ(count.count(), 0u);
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <new>
 
+#include "AllocationHooks.h"
 #include "Allocator.h"
 #include "NodeFactory.h"
 
@@ -45,6 +47,30 @@ TEST(Allocator, PlacesRequestsBackToBack) {
     EXPECT_EQ(p, prev + 24);
     prev = p;
   }
+}
+
+// When the heap refuses room in the block list, the block goes back and the
+// allocator carries on in the block it had.
+TEST(Allocator, RefusedBlockLeavesTheAllocatorAsItWas) {
+  Allocator a;
+  bool refused = false;
+  size_t blocks = 0;
+  char* last = nullptr;
+  // The list has room for a few more blocks now and then; the refusal comes
+  // when it must grow.
+  for (int i = 0; i < 64 && !refused; ++i) {
+    last = at(a.alloc(8));
+    blocks = a.numBlocks();
+    RefuseAllocations refuse;
+    try {
+      a.createNewBlock();
+    } catch (const std::bad_alloc&) {
+      refused = true;
+    }
+  }
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(a.numBlocks(), blocks);
+  EXPECT_EQ(at(a.alloc(8)), last + 8);
 }
 
 TEST(Allocator, EveryRequestIsZeroFilled) {

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdint>
 #include <ctime>
+#include <new>
 #include <thread>
 
 #include "Common.h"
@@ -46,9 +47,14 @@ TEST(CommonDeathTest, OppositeOfOtherValuesIsAnInternalError) {
   EXPECT_DEATH(opposite(-1), "value == 1 \\|\\| value == 0");
 }
 
-TEST(CommonDeathTest, MallocCStopsWhenTheHeapRefuses) {
+// A refusal is reported like operator new's, for the run driver to end the
+// run in order.
+TEST(Common, MallocCThrowsWhenTheHeapRefuses) {
+#ifdef QBF_SANITIZED_BUILD
+  GTEST_SKIP() << "the sanitizer's allocator ends the process on such a request itself";
+#endif
   volatile size_t huge = SIZE_MAX / 2;
-  EXPECT_DEATH(mallocC(huge), "");
+  EXPECT_THROW(mallocC(huge), std::bad_alloc);
 }
 
 // The time check works on whole seconds of processor time since start_time.

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "AllocationHooks.h"
 #include "Common.h"
 #include "DummyTree.h"
 #include "TestScale.h"
@@ -481,6 +482,19 @@ TEST_F(DummyTreeTest, MillionDeepChains) {
     EXPECT_EQ(checker.unknown, 0u);
     EXPECT_EQ(checker.calls, 1u + (depth + 1) + (depth + 1));
   }
+}
+
+// The reader releases its tree while a refused allocation unwinds, so the
+// release takes no memory, whatever the tree's depth and width.
+TEST_F(DummyTreeTest, DeletingATreeTakesNoMemory) {
+  Node* top = C({1});
+  for (int i = 0; i < MILLION / 4; ++i) top = (i % 2 ? C : D)({2}, {C({3}), top, D({-3})});
+  Node* wide = D({});
+  for (int i = 0; i < MILLION / 4; ++i) wide->children.push_back(C({i % 3 + 1}));
+  Tree t(E({1, 2, 3}, C({}, {top, wide})));
+  AllocationCount count;
+  t.reset();
+  EXPECT_EQ(count.count(), 0u);
 }
 
 TEST_F(DummyTreeTest, TimeLimitStopsThePasses) {

@@ -4,8 +4,10 @@
 
 #include <cstdio>
 #include <fstream>
+#include <new>
 #include <sstream>
 
+#include "AllocationHooks.h"
 #include "Circuit.h"
 #include "CircuitBuilder.h"
 #include "Common.h"
@@ -166,6 +168,25 @@ TEST_F(PropagationTest, LevelAllocatorsStack) {
   EXPECT_EQ(circuit->current_reason->litAt(0), getLiteral(node("g"), 1));
   circuit->undoDecisionLevel();
   EXPECT_EQ(circuit->level_allocator, outer);
+}
+
+// A level whose memory the heap refuses is not opened, so the circuit frees
+// each level's allocator once when it goes.
+TEST_F(PropagationTest, RefusedLevelLeavesTheLevelsAsTheyWere) {
+  Allocator* outer = circuit->level_allocator;
+  const size_t saved = circuit->saved_allocators.size();
+  bool refused = false;
+  {
+    RefuseAllocations refuse;
+    try {
+      circuit->newDecisionLevel();
+    } catch (const std::bad_alloc&) {
+      refused = true;
+    }
+  }
+  EXPECT_TRUE(refused);
+  EXPECT_EQ(circuit->level_allocator, outer);
+  EXPECT_EQ(circuit->saved_allocators.size(), saved);
 }
 
 }  // namespace
