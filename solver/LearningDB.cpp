@@ -21,10 +21,6 @@ inline Reason* reasonOn(DagNode* n, int t) { return n->reason[t]; }
 
 inline bool litHolds(Literal* l, int t) { return valueOn(l->variable, t) == l->value; }
 inline bool litFree(Literal* l, int t) { return valueOn(l->variable, t) == 3; }
-inline bool litFalse(Literal* l, int t) {
-  int v = valueOn(l->variable, t);
-  return v != 3 && v != l->value;
-}
 inline bool litReducible(Literal* l, int t) { return l->variable->isUniversal(t); }
 
 inline PackedLit packLit(const Literal* l) {
