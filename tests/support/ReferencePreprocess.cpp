@@ -22,7 +22,8 @@ class Reference {
  public:
   Reference(Circuit& c, size_t max_list) : c(c), max_list(max_list) {}
 
-  void run(std::string& counts) {
+  // Returns how many repeated children flattening wrote into the lists.
+  size_t run(std::string& counts) {
     visited.clear();
     if (Common::preprocess) {
       bool changed;
@@ -61,6 +62,7 @@ class Reference {
       if (it->second->isLeaf()) it->second->forceJustified();
       it = c.name_map.erase(it);
     }
+    return repeats;
   }
 
  private:
@@ -240,11 +242,7 @@ class Reference {
 
   Circuit& c;
   size_t max_list;
-
- public:
   size_t repeats = 0;
-
- private:
   std::unordered_set<DagNode*> visited;
   std::map<std::pair<int, int>, std::vector<DagNode*>> buckets;
 };
@@ -252,9 +250,7 @@ class Reference {
 }  // namespace
 
 size_t referencePreprocess(Circuit& c, std::string& counts, size_t max_list) {
-  Reference ref(c, max_list);
-  ref.run(counts);
-  return ref.repeats;
+  return Reference(c, max_list).run(counts);
 }
 
 std::string describePreprocessed(Circuit& c) {
