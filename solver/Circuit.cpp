@@ -1064,3 +1064,8 @@ void Circuit::resetLearnedSet(int type, Reason* reason) {
   if (com_reason == nullptr) com_reason = new ComReason();
   com_reason->clear(type, reason);
 }
+
+bool Circuit::clashAnalysable(int type, Reason* reason) {
+  if (com_reason == nullptr) com_reason = new ComReason();
+  return com_reason->analysable(type, reason);
+}

@@ -130,6 +130,9 @@ class Circuit {
   void resetLearnedSet(int type, Notifiable* source, DagNode* node);
   void resetLearnedSet(int type, DagNode* node);
   void resetLearnedSet(int type, Reason* reason);
+  // Whether the analysis of a clash on that line from `reason` gets through
+  // without resolving a decision (ComReason::analysable).
+  bool clashAnalysable(int type, Reason* reason);
 
   // --- fields, in declared order ---
   std::vector<std::string> outputs;

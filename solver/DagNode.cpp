@@ -120,10 +120,20 @@ int DagNode::assign(assign_value new_value, Reason* why, bool& already, bool for
       if (::verbose) traceNamed("** Solution - two values sufficient for ", name);
     }
   } else {
+    // A node can be don't care here: the mark follows the parents of one line
+    // but covers both, so the other line may still force it. Its clash leaves
+    // the node free in the set, and when that node lies outside a decision
+    // the set also needs, the analysis would have to resolve the decision.
+    // Such a clash is not taken: the value is dropped as for any other
+    // don't-care node, which is sound (propagation only misses an
+    // implication; every set is still derived from reasons), and the other
+    // line's value of the parents, fixed without this node, meets the clash
+    // elsewhere. A clash whose analysis gets through stands.
+    if (forced && isUniversal(t) && dont_care && !circuit->clashAnalysable(t, why)) {
+      already = true;
+      return 0;
+    }
     if (forced && isUniversal(t)) {
-      // A node can be don't care here: the mark follows the parents of one
-      // line but covers both, so the other line may still force it. The
-      // clash stands all the same.
       if (t == 1) {
         result = -1;
         if (::verbose) traceNamed("** Conflict - forced universal ", name);

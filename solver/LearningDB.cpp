@@ -1,5 +1,6 @@
 #include "LearningDB.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstdlib>
 #include <iostream>
@@ -185,7 +186,7 @@ void OrderedNodeList::growBlocks(int index_) {
   }
 }
 
-void OrderedNodeList::add(Literal* l) {
+ListNode* OrderedNodeList::add(Literal* l) {
   assert(linetype == 0 || linetype == 1);
   DagNode* v = l->variable;
   ListNode* n = newNode();
@@ -214,6 +215,7 @@ void OrderedNodeList::add(Literal* l) {
   block_buckets[n->block] = n;
 
   indexInsert(v, l->value);
+  return n;
 }
 
 ListNode* OrderedNodeList::levelHead(int bucket) const {
@@ -246,6 +248,12 @@ ListNode* OrderedNodeList::peekDeepest(int type) {
 Literal* OrderedNodeList::popDeepest(int type) {
   ListNode* n = peekDeepest(type);
   Literal* l = n->lit;
+  remove(n);
+  return l;
+}
+
+void OrderedNodeList::remove(ListNode* n) {
+  Literal* l = n->lit;
   heapRemove(level_buckets[n->level_bucket], n->heap_pos);
   if (n->prev[1] != nullptr)
     n->prev[1]->next[1] = n->next[1];
@@ -260,7 +268,6 @@ Literal* OrderedNodeList::popDeepest(int type) {
   freeNodes = n;
   while (count[0] > 0 && level_buckets[count[0] - 1].empty()) count[0]--;
   while (count[1] > 0 && block_buckets[count[1] - 1] == nullptr) count[1]--;
-  return l;
 }
 
 // ---------------------------------------------------------------------------
@@ -298,7 +305,8 @@ void ComReason::add(Literal* l) {
   if (there != nullptr) {
     assert(there == l);  // one variable with both values in one set
   } else {
-    active->add(l);
+    ListNode* n = active->add(l);
+    if (added != nullptr) added->push_back(n);
     if (isFree(l)) {
       int b = v->getBlockNum();
       if (unsetCount == 0 || b < unsetBlock) {
@@ -394,8 +402,16 @@ void ComReason::addReason(Reason* r, DagNode* node, int bound) {
 
 void ComReason::replaceLit(Literal* l) {
   DagNode* v = l->variable;
-  if (verbose) std::cout << "Expanding " << v->name << std::endl;
   Reason* r = reasonOn(v, linetype);
+  if (trial && (r == nullptr || r->getSize() == 0) && levelOn(v, linetype) > 1) {
+    stuck = true;
+    return;
+  }
+  // An analysis can resolve far more literals than the circuit has nodes
+  // (the same gates come back through other reasons): poll the time limit
+  // by the work done, as preprocessing does.
+  if ((++expansions & 4095) == 0) Common::checkTime();
+  if (verbose) std::cout << "Expanding " << v->name << std::endl;
   if (Common::do_proof) {
     Common::proof_file << " r ";
     proofLit(l);
@@ -423,6 +439,10 @@ void ComReason::removeDeepestLit(bool block, Literal* l) {
   Literal* lit2 = active->popDeepest(block ? 1 : 0);
   assert(lit2 == l);
   (void)lit2;
+  forget(l);
+}
+
+void ComReason::forget(Literal* l) {
   if (beReduced(l))
     universals--;
   else
@@ -455,7 +475,7 @@ bool ComReason::removeDeepest(bool block) {
   }
   removeDeepestLit(block, l);
   replaceLit(l);
-  while (!empty() && active->peekDeepest(1)->reducible) removeDeepest(true);
+  while (!stuck && !empty() && active->peekDeepest(1)->reducible) removeDeepest(true);
   return true;
 }
 
@@ -471,6 +491,7 @@ Literal* ComReason::getImplicant() {
         assert(result);
         (void)result;
       }
+      if (stuck) return nullptr;
       continue;
     }
     return active->peekDeepest(0)->lit;
@@ -485,13 +506,69 @@ int ComReason::lastBTLevel() {
   return 0;
 }
 
+// The formula is decided: only the proof trace still needs the derivation of
+// the empty set, so without it nothing is done. Resolving by block order, as
+// the other analyses do, can take time exponential in the circuit: a literal
+// resolved away comes back through the reason of another. Here every
+// non-reducible literal is resolved once, the latest on the trail first: the
+// literals of a reason were all assigned before the literal it implied, so
+// what a step adds lies earlier on the trail and never brings back a literal
+// already resolved. Only reducible literals are left then, and each is
+// reduced, the deepest block first.
 void ComReason::getEmpty() {
+  if (!Common::do_proof) return;
+  std::vector<ListNode*> heap;
+  for (int b = 0; b < active->count[1]; b++)
+    for (ListNode* n = active->blockHead(b); n != nullptr; n = n->next[1])
+      if (!n->reducible) heap.push_back(n);
+  auto later = [](const ListNode* a, const ListNode* b) { return before(b, a); };
+  std::make_heap(heap.begin(), heap.end(), later);
+  std::vector<ListNode*> fresh;
+  added = &fresh;
+  while (!heap.empty()) {
+    std::pop_heap(heap.begin(), heap.end(), later);
+    ListNode* n = heap.back();
+    heap.pop_back();
+    Literal* l = n->lit;
+    active->remove(n);
+    forget(l);
+    replaceLit(l);
+    for (ListNode* m : fresh) {
+      if (m->reducible) continue;
+      heap.push_back(m);
+      std::push_heap(heap.begin(), heap.end(), later);
+    }
+    fresh.clear();
+  }
+  added = nullptr;
   while (!empty()) {
     bool result = removeDeepest(true);
     assert(result);
     (void)result;
   }
-  if (Common::do_proof) proofId();
+  proofId();
+}
+
+bool ComReason::analysable(int t, Reason* r) {
+  const bool was_verbose = ::verbose;
+  const bool was_proof = Common::do_proof;
+  ::verbose = false;
+  Common::do_proof = false;
+  trial = true;
+  stuck = false;
+  struct Restore {
+    ComReason* c;
+    bool v, p;
+    ~Restore() {
+      ::verbose = v;
+      Common::do_proof = p;
+      c->trial = false;
+      c->stuck = false;
+    }
+  } restore{this, was_verbose, was_proof};
+  clear(t, r);
+  getImplicant();
+  return !stuck;
 }
 
 void ComReason::exportPointers(Literal*** my, Literal*** other) {

@@ -54,8 +54,10 @@ class OrderedNodeList {
   void reset(short type);
   // The literal of l's variable held in the list, or none.
   Literal* contains(Literal* l);
-  // Inserts a literal whose variable is not yet held.
-  void add(Literal* l);
+  // Inserts a literal whose variable is not yet held; returns its node.
+  ListNode* add(Literal* l);
+  // Takes one node out of both orders.
+  void remove(ListNode* n);
   // Deepest node of order `type` (0 by level, 1 by block). The head of the top
   // bucket, or its second node when the head has no reason on the line.
   ListNode* peekDeepest(int type);
@@ -115,6 +117,10 @@ class ComReason {
   Literal* getImplicant();
   int lastBTLevel();
   void getEmpty();
+  // Runs the analysis of a clash on line `linetype` from r as clear and
+  // getImplicant would, writing nothing, and tells whether it gets through
+  // without having to resolve a decision. The set is left to the next clear.
+  bool analysable(int linetype, Reason* r);
   // Fresh arrays (mallocC) of the non-reducible and the reducible literals in
   // block order; the caller owns them. A count of 0 gives none.
   void exportPointers(Literal*** my, Literal*** other);
@@ -131,6 +137,8 @@ class ComReason {
  private:
   bool beReduced(Literal* l) const;
   bool holds(Literal* l) const;
+  // Counts a literal taken out of the set off the counters.
+  void forget(Literal* l);
   bool isFree(Literal* l) const;
   void printSet();
 
@@ -145,6 +153,15 @@ class ComReason {
     bool changed;
   };
   std::vector<Frame> frames;
+
+  // While analysable runs: set when the analysis would resolve a decision,
+  // which ends that run.
+  bool trial = false;
+  bool stuck = false;
+  // Resolution steps since the run began, for polling the time limit.
+  uint64_t expansions = 0;
+  // While getEmpty walks: the nodes that add() inserts.
+  std::vector<ListNode*>* added = nullptr;
 };
 
 // A literal in one word: its node's address with the value in the lowest bit

@@ -2,10 +2,12 @@
 // choice of the literal to resolve, proof records and the trace lines.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 #include "Circuit.h"
@@ -214,6 +216,106 @@ TEST_F(ConflictAnalysis, RootLevelSetIsEmptiedWithReductionsAndTheEmptySetsId) {
       "1 ( gate-r-2 a r a -u a -g )  r r ( o a -r )  u -u r -g ( o a -g )  | 1",
       proof());
   EXPECT_EQ(2, LearnedSet::freeId);
+}
+
+// A chain x, c1 = NOT(x), c2 = NOT(c1), ... and top = AND(cN, x), with every
+// value of line 1 set by hand at level 2 (x the decision): a clash on top's
+// long clause is resolved down the whole chain before x is left alone at
+// level 2.
+class LongChainAnalysis : public testing::Test {
+ protected:
+  static const int kLength = 6000;  // even: cN holds 1
+  void SetUp() override {
+    LearnedSet::freeId = 1;
+    initNodeFactory();
+    circuit = new Circuit();
+    std::vector<std::string> e = {"x"};
+    circuit->addQuantifier(e, 16);
+    std::string prev = "x";
+    for (int i = 1; i <= kLength; i++) {
+      std::string name = "c" + std::to_string(i);
+      std::vector<std::string> ch = {prev};
+      circuit->addGate(name, 4, ch);
+      prev = name;
+    }
+    std::vector<std::string> tc = {prev, "x"};
+    circuit->addGate("top", 2, tc);
+    circuit->addOutput("top");
+    ASSERT_TRUE(circuit->finalize());
+    cr = new ComReason();
+    reasons.reserve(kLength + 1);
+    reasons.emplace_back(circuit->name_map.at("top"), 1);
+    set("top", 0, 1, 0, &reasons.back());
+    set("x", 1, 2, 1, nullptr);
+    for (int i = 1; i <= kLength; i++) {
+      DagNode* c = circuit->name_map.at("c" + std::to_string(i));
+      // c = 0 from its child at 1 (the clause of both at 1); c = 1 from its
+      // child at 0 (the clause given with the child).
+      int v = i % 2 == 0 ? 1 : 0;
+      reasons.emplace_back(c, v == 1 ? c->children[0] : nullptr);
+      set(c->name, v, 2, i + 1, &reasons.back());
+    }
+  }
+  void TearDown() override {
+    Common::timeout = UINT32_MAX;
+    Common::start_time = 0;
+    delete cr;
+    delete circuit;
+    deleteAllNodes();
+  }
+  void set(const std::string& name, int value, int level, int pos, Reason* reason) {
+    DagNode* n = circuit->name_map.at(name);
+    n->value[1] = static_cast<short>(value);
+    n->dlevel[1] = level;
+    n->undo_pos[1] = pos;
+    n->reason[1] = reason;
+  }
+  Circuit* circuit = nullptr;
+  ComReason* cr = nullptr;
+  std::vector<Reason> reasons;
+};
+
+TEST_F(LongChainAnalysis, ResolvesTheChainWithinTheLimit) {
+  Reason longClause(circuit->name_map.at("top"), nullptr);
+  cr->clear(1, &longClause);
+  Literal* imp = cr->getImplicant();
+  ASSERT_NE(nullptr, imp);
+  EXPECT_EQ("x", std::string(imp->variable->name));
+}
+
+TEST_F(LongChainAnalysis, PollsTheTimeLimitWhileResolving) {
+  // The limit is already past: the analysis is the only place left to see it.
+  Common::timeout = 0;
+  Common::start_time = Common::processorTicks() - 2000000;
+  Reason longClause(circuit->name_map.at("top"), nullptr);
+  int thrown = 0;
+  try {
+    cr->clear(1, &longClause);
+    cr->getImplicant();
+  } catch (int e) {
+    thrown = e;
+  }
+  EXPECT_EQ(-1, thrown);
+}
+
+TEST_F(LongChainAnalysis, TrialTellsWhetherADecisionWouldBeResolved) {
+  Reason longClause(circuit->name_map.at("top"), nullptr);
+  // x alone is left at level 2: the analysis gets through.
+  EXPECT_TRUE(cr->analysable(1, &longClause));
+  // Without the decision's level to itself (c1 has no reason now, and x
+  // shares level 2 with it), the analysis would resolve the decision c1: the
+  // trial says so, writes nothing and leaves the next analysis unaffected.
+  circuit->name_map.at("c1")->reason[1] = nullptr;
+  testing::internal::CaptureStdout();
+  verbose = true;
+  EXPECT_FALSE(cr->analysable(1, &longClause));
+  verbose = false;
+  EXPECT_EQ("", testing::internal::GetCapturedStdout());
+  circuit->name_map.at("c1")->reason[1] = &reasons[1];
+  cr->clear(1, &longClause);
+  Literal* imp = cr->getImplicant();
+  ASSERT_NE(nullptr, imp);
+  EXPECT_EQ("x", std::string(imp->variable->name));
 }
 
 }  // namespace
