@@ -8,7 +8,8 @@
 #   STATUS          the solver's exit status of that run (10, 20 or 30)
 #
 # Exits 0 and prints the number of records when the trace holds, 1 with the
-# first fault on standard error when it does not.
+# first fault on standard error when it does not (or on a wrong argument
+# count), 2 when it cannot read PROBLEM or PROOF.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 (($# == 3)) || die "usage: bash bench/checkproof.sh PROBLEM PROOF STATUS"

@@ -4,7 +4,7 @@
 //
 // STATUS is the solver's exit status (10, 20 or 30).  Exits 0 and prints the
 // record count when the trace holds, 1 with the first fault on standard error
-// when it does not.
+// when it does not, 2 on a wrong argument count or a file it cannot read.
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,6 +1,8 @@
 #include "Formula.h"
 
 #include <cassert>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {

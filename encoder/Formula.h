@@ -3,6 +3,7 @@
 #define ENCODER_FORMULA_H
 
 #include <memory>
+#include <utility>
 
 #include "Variable.h"
 

@@ -1,6 +1,7 @@
 #include "Main.h"
 
 #include <cassert>
+#include <cstddef>
 #include <istream>
 #include <new>
 #include <ostream>

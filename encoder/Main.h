@@ -3,7 +3,9 @@
 #define ENCODER_MAIN_H
 
 #include <iosfwd>
+#include <istream>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <string>
 

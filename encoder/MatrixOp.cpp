@@ -2,6 +2,8 @@
 
 #include <cassert>
 #include <climits>
+#include <memory>
+#include <set>
 #include <utility>
 
 #include "LitMon.h"

@@ -1,6 +1,7 @@
 #include "Variable.h"
 
 #include <algorithm>
+#include <cstddef>
 
 int Variable::compare(const Variable& other) const {
   const std::string& a = name_;

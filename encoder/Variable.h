@@ -3,6 +3,7 @@
 #define ENCODER_VARIABLE_H
 
 #include <string>
+#include <utility>
 
 // Names are byte strings; equality and order look at the bytes alone, taken
 // unsigned, a proper prefix sorting first.  This order keys every map of

@@ -11,7 +11,7 @@ set -euo pipefail
 # Configuring the tree needs GoogleTest even for the programs alone.
 build_pkgs=(cmake make g++ libgtest-dev)
 # The fuzzers need clang and its runtime; the tests use flock and prlimit.
-test_pkgs=("${build_pkgs[@]}" depqbf util-linux clang libclang-rt-14-dev)
+test_pkgs=("${build_pkgs[@]}" depqbf util-linux clang libclang-rt-dev)
 
 case "${1:-}" in
   --build) want=("${build_pkgs[@]}") ;;

@@ -1,7 +1,10 @@
 #include "AndOrGate.h"
 
 #include <cassert>
+#include <cstdint>
 #include <iostream>
+#include <string>
+#include <utility>
 
 #include "Circuit.h"
 #include "Common.h"

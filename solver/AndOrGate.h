@@ -4,6 +4,8 @@
 #ifndef QBF_AND_OR_GATE_H
 #define QBF_AND_OR_GATE_H
 
+#include <string>
+
 #include "DagNode.h"
 
 class AndOrGate : public DagNode {

@@ -6,6 +6,7 @@
 #ifndef QBF_CIRCUIT_H
 #define QBF_CIRCUIT_H
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <map>

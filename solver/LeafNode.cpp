@@ -1,6 +1,7 @@
 #include "LeafNode.h"
 
 #include <cassert>
+#include <string>
 
 LeafNode::LeafNode(std::string& name, Circuit* circuit) : DagNode(name, circuit), vsids{0, 0} {
   node_type = 1;

@@ -3,6 +3,8 @@
 #ifndef QBF_LEAF_NODE_H
 #define QBF_LEAF_NODE_H
 
+#include <string>
+
 #include "DagNode.h"
 
 class LeafNode : public DagNode {

@@ -1,6 +1,7 @@
 #include "NotGate.h"
 
 #include <cassert>
+#include <string>
 
 #include "Circuit.h"
 #include "Common.h"

@@ -2,6 +2,8 @@
 #ifndef QBF_NOT_GATE_H
 #define QBF_NOT_GATE_H
 
+#include <string>
+
 #include "DagNode.h"
 
 class NotGate : public DagNode {

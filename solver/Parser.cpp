@@ -4,6 +4,7 @@
 
 #include <cassert>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <iostream>
@@ -152,8 +153,10 @@ bool parse(Parser& parser, Circuit& circuit) {
     const bool statement = startsStatement(parser, token);
     if (statement && (token == "EXISTS" || token == "FORALL")) {
       // A block without variables (from an empty bexo quantifier line) is
-      // written as "(  )". It still opens a block of its own, as it did in
-      // the circuit written, so the blocks after it keep their numbers.
+      // written as "(  )". Like any quantifier statement it opens a block of
+      // its own only when its kind differs from the block before it, and
+      // joins that block otherwise; a written circuit never has two blocks
+      // of one kind in a row, so the blocks after it keep their numbers.
       if (!parser.getList(list, true)) return false;
       circuit.addQuantifier(list, token == "EXISTS" ? 16 : 17);
     } else if (statement && token == "INPUT") {

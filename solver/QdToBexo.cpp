@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cassert>
 #include <climits>
+#include <cstddef>
 #include <fstream>
 #include <iostream>
 #include <new>
+#include <utility>
 
 #include "Common.h"
 

@@ -1,6 +1,7 @@
 #include "UndoRecord.h"
 
 #include <cassert>
+#include <cstddef>
 
 #include "DagNode.h"
 #include "Solver.h"

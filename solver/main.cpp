@@ -1,8 +1,10 @@
 // The solver program: the command line, then one run from reading to verdict.
+#include <cstdint>
 #include <fstream>
 #include <iostream>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "Circuit.h"
 #include "CommandLine.h"

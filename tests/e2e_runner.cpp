@@ -78,6 +78,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -88,6 +89,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -182,60 +184,60 @@ bool splitWords(const std::string& s, std::vector<std::string>& words, std::stri
   }
 }
 
-// Parses the PIECES of input-gen and stdin-gen.
-bool parseGen(const std::string& spec, std::vector<GenPiece>& pieces, std::string& problem) {
+// Parses the PIECES pattern of input-gen and stdin-gen.
+bool parseGen(const std::string& pattern, std::vector<GenPiece>& pieces, std::string& problem) {
   size_t i = 0;
   long long total = 0;
   auto hex = [](char c) {
     return std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : std::tolower(c) - 'a' + 10;
   };
   while (true) {
-    while (i < spec.size() && (spec[i] == ' ' || spec[i] == '\t')) ++i;
-    if (i == spec.size()) break;
-    if (spec[i] != '"') {
+    while (i < pattern.size() && (pattern[i] == ' ' || pattern[i] == '\t')) ++i;
+    if (i == pattern.size()) break;
+    if (pattern[i] != '"') {
       problem = "generator pieces are quoted texts";
       return false;
     }
     GenPiece piece;
     for (++i;; ++i) {
-      if (i >= spec.size()) {
+      if (i >= pattern.size()) {
         problem = "unterminated quote in generator";
         return false;
       }
-      char c = spec[i];
+      char c = pattern[i];
       if (c == '"') break;
       if (c != '\\') {
         piece.text += c;
         continue;
       }
-      if (++i == spec.size()) continue;
-      switch (spec[i]) {
+      if (++i == pattern.size()) continue;
+      switch (pattern[i]) {
         case 'n': piece.text += '\n'; break;
         case 'r': piece.text += '\r'; break;
         case 't': piece.text += '\t'; break;
         case '0': piece.text += '\0'; break;
         case 'x':
-          if (i + 2 < spec.size() && std::isxdigit(static_cast<unsigned char>(spec[i + 1])) &&
-              std::isxdigit(static_cast<unsigned char>(spec[i + 2]))) {
-            piece.text += static_cast<char>(hex(spec[i + 1]) * 16 + hex(spec[i + 2]));
+          if (i + 2 < pattern.size() && std::isxdigit(static_cast<unsigned char>(pattern[i + 1])) &&
+              std::isxdigit(static_cast<unsigned char>(pattern[i + 2]))) {
+            piece.text += static_cast<char>(hex(pattern[i + 1]) * 16 + hex(pattern[i + 2]));
             i += 2;
           } else {
             problem = "\\x needs two hex digits";
             return false;
           }
           break;
-        default: piece.text += spec[i];
+        default: piece.text += pattern[i];
       }
     }
     ++i;
-    if (i < spec.size() && spec[i] == '*') {
+    if (i < pattern.size() && pattern[i] == '*') {
       size_t end = ++i;
-      while (end < spec.size() && std::isdigit(static_cast<unsigned char>(spec[end]))) ++end;
+      while (end < pattern.size() && std::isdigit(static_cast<unsigned char>(pattern[end]))) ++end;
       if (end == i || end - i > 10) {
         problem = "bad repetition count in generator";
         return false;
       }
-      piece.count = std::stoll(spec.substr(i, end - i));
+      piece.count = std::stoll(pattern.substr(i, end - i));
       i = end;
     }
     piece.counted = piece.text.find('{') != std::string::npos;
@@ -440,14 +442,14 @@ class CasesFile {
       if (!text(lineno, value, block, true, row.stdin_text)) return false;
     } else if (key == "input-gen" || key == "stdin-gen") {
       bool in = key == "input-gen";
-      std::string spec;
+      std::string pattern;
       if (block) {
         problem = key + " takes one line";
       } else {
-        if (!text(lineno, value, false, false, spec)) return false;
+        if (!text(lineno, value, false, false, pattern)) return false;
         // A define keeps the line feed of its line.
-        if (!spec.empty() && spec.back() == '\n') spec.pop_back();
-        if (parseGen(spec, in ? row.input_gen : row.stdin_gen, problem)) (in ? row.has_input : row.has_stdin) = true;
+        if (!pattern.empty() && pattern.back() == '\n') pattern.pop_back();
+        if (parseGen(pattern, in ? row.input_gen : row.stdin_gen, problem)) (in ? row.has_input : row.has_stdin) = true;
       }
     } else if (key == "stdin-file") {
       row.stdin_file = trim(value);

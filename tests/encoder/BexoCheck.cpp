@@ -1,9 +1,11 @@
 #include "BexoCheck.h"
 
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <set>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace {

@@ -2,6 +2,8 @@
 // write, or the road test proves nothing.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "BexoCheck.h"
 
 namespace {

@@ -2,7 +2,11 @@
 // orderly failure; none may exhaust the stack.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <memory>
 #include <sstream>
+#include <string>
 
 #include "AllocationHooks.h"
 #include "EncoderRun.h"

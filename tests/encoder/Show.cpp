@@ -1,5 +1,8 @@
 #include "Show.h"
 
+#include <cstddef>
+#include <set>
+
 std::string show(const FormulaPtr& f) {
   switch (f->kind()) {
     case Formula::Kind::Top: return "Top";

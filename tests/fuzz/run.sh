@@ -2,7 +2,7 @@
 # Builds the fuzz targets (clang++, libFuzzer, ASan + UBSan) in build-fuzz and
 # runs each for a bounded time:
 #   bash tests/fuzz/run.sh [seconds-per-target, default 60]
-# Needs the packages clang and libclang-rt-14-dev. Each target starts from its
+# Needs the packages clang and libclang-rt-dev. Each target starts from its
 # seeds in tests/fuzz/corpus/<target>/ and the regression inputs of
 # tests/data/regress/ with its extension; what it learns goes to a scratch
 # corpus under build-fuzz, never into the tree. Fails on any crash, sanitizer

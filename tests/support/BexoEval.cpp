@@ -1,5 +1,6 @@
 #include "BexoEval.h"
 
+#include <cstddef>
 #include <unordered_map>
 #include <utility>
 #include <vector>

@@ -1,5 +1,7 @@
 #include "BexoGen.h"
 
+#include <cstddef>
+
 namespace {
 GenPtr dual(const GenPtr& b) {
   GenPtr n = std::make_shared<GenBlock>();

@@ -1,9 +1,11 @@
 #include "BruteForce.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 std::string QbfDescription::toString() const {
   std::ostringstream out;

@@ -1,5 +1,6 @@
 #include "CircuitBuilder.h"
 
+#include <cstdint>
 #include <sstream>
 #include <vector>
 

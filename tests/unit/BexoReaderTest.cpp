@@ -3,6 +3,7 @@
 // through the library against a brute-force evaluation of the block tree.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <random>
 #include <sstream>

@@ -2,6 +2,9 @@
 // finalize and the numbering of quantifier levels.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "Circuit.h"
 #include "CircuitBuilder.h"
 #include "LeafNode.h"

@@ -2,6 +2,9 @@
 // and don't care, watch-list walks, justification watches, parent lists.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "Circuit.h"
 #include "CircuitBuilder.h"
 #include "Common.h"

@@ -3,6 +3,7 @@
 // definition of a name, and the fixed messages of files that cannot be read.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <random>
 #include <string>
 

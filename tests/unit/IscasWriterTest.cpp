@@ -1,6 +1,9 @@
 // The exact text of the ISCAS writer.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "Circuit.h"
 #include "CircuitBuilder.h"
 

@@ -5,8 +5,13 @@
 // the same counts, names and ISCAS text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <random>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "BruteForce.h"
 #include "Circuit.h"

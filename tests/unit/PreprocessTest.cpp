@@ -2,7 +2,12 @@
 // and pruning, and deep chains.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
 
 #include "AndOrGate.h"
 #include "Circuit.h"

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <new>
 #include <sstream>
+#include <string>
 
 #include "AllocationHooks.h"
 #include "Circuit.h"
