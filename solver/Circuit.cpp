@@ -877,14 +877,16 @@ bool Circuit::countParents(DagNode* start, bool remove) {
   postorderWalk(start, held, [&](DagNode* n) {
     // Handling the node again after dropping a parent finds its children
     // done already, so only the parents are looked at again.
-    prepTick(1);
+    size_t work = 1 + n->parents.size();
     size_t from = 0;
     while (true) {
       while (from < n->parents.size() && visited.contains(n->parents[from])) from++;
       if (from == n->parents.size()) break;
       assert(remove);
+      work += n->parents.size();
       n->removeParent(n->parents[from]);
     }
+    prepTick(work);
     visited.erase(n);
   });
   return true;
@@ -1109,6 +1111,7 @@ bool Circuit::initializeAndVerify(DagNode* start) {
     if (c->parents.size() <= 16) return c->containsParent(p);
     auto it = sorted_parents.find(c);
     if (it == sorted_parents.end()) {
+      prepTick(c->parents.size());
       it = sorted_parents.emplace(c, c->parents).first;
       std::sort(it->second.begin(), it->second.end());
     }
@@ -1123,9 +1126,10 @@ bool Circuit::initializeAndVerify(DagNode* start) {
     DagNode* n = f.node;
     if (f.next < n->num_children) {
       DagNode* c = n->children[f.next++];
+      // A gate's watches take a step per child, as does the check of each.
+      prepTick(1);
       assert(listsParent(c, n));
       if (visited.insert(c)) {
-        prepTick(1);
         c->initializeAllWatches();
         stack.push_back({c, 0});
       }
