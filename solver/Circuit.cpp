@@ -878,25 +878,185 @@ bool Circuit::countParents(DagNode* start, bool remove) {
   postorderWalk(start, held, [&](DagNode* n) {
     // Handling the node again after dropping a parent finds its children
     // done already, so only the parents are looked at again.
-    prepTick(1);
+    size_t work = 1 + n->parents.size();
     size_t from = 0;
     while (true) {
       while (from < n->parents.size() && visited.contains(n->parents[from])) from++;
       if (from == n->parents.size()) break;
       assert(remove);
+      work += n->parents.size();
       n->removeParent(n->parents[from]);
     }
+    prepTick(work);
     visited.erase(n);
   });
   return true;
 }
 
+namespace {
+// Level splitting takes every gate it handles off its children's parent lists
+// with removeParent (every occurrence, each hole filled with the list's last
+// entry) and then lists the gate, or its new level gate, there once more.
+// Scanning a long list once for every gate above it is quadratic. Nothing
+// reads the lists while splitting runs, so a long list's removals and
+// additions wait in a log instead and are replayed in order through an index
+// of the list, built once per replay: the lists end entry for entry as the
+// scans would leave them.
+class ParentRelinker {
+ public:
+  explicit ParentRelinker(size_t num_nodes) : slot_(num_nodes, kNone) {}
+
+  // Takes n off k's parents, at once or by logging it; returns the work done.
+  size_t unlink(DagNode* k, DagNode* n) {
+    std::vector<Step>* log = logOf(k);
+    if (log == nullptr) {
+      if (k->parents.size() <= kShortList || k->seq >= slot_.size()) {
+        const size_t scanned = k->parents.size();
+        k->removeParent(n);
+        return scanned;
+      }
+      log = startLog(k);
+    }
+    log->push_back({n, false});
+    return 1;
+  }
+
+  // After target->setChildren: the entries it appended to lists that have a
+  // log move to the log, behind the removals (all of them first, for a child
+  // listed twice). A replay costs about its list's length, so a log is
+  // replayed once it reaches half that: the cost stays in proportion to the
+  // steps, and the logs stay small.
+  size_t linked(DagNode* target) {
+    size_t work = 0;
+    for (int i = 0; i < target->num_children; i++) {
+      DagNode* k = target->children[i];
+      std::vector<Step>* log = logOf(k);
+      if (log == nullptr) continue;
+      assert(k->parents.back() == target);
+      k->parents.pop_back();
+      log->push_back({target, true});
+      work++;
+    }
+    for (int i = 0; i < target->num_children; i++) {
+      DagNode* k = target->children[i];
+      std::vector<Step>* log = logOf(k);
+      if (log != nullptr && 2 * log->size() >= k->parents.size()) work += replay(k);
+    }
+    return work;
+  }
+
+  // Replays every log.
+  void finish() {
+    for (size_t seq = 0; seq < slot_.size(); seq++)
+      if (slot_[seq] != kNone) prepTick(replay(allNodes()[seq]));
+  }
+
+ private:
+  struct Step {
+    DagNode* parent;
+    bool add;  // appended, else every occurrence removed
+  };
+  static constexpr size_t kShortList = 16;
+  static constexpr uint32_t kNone = UINT32_MAX;
+
+  std::vector<Step>* logOf(DagNode* k) {
+    if (k->seq >= slot_.size() || slot_[k->seq] == kNone) return nullptr;
+    return &logs_[slot_[k->seq]];
+  }
+
+  std::vector<Step>* startLog(DagNode* k) {
+    uint32_t slot;
+    if (free_.empty()) {
+      slot = static_cast<uint32_t>(logs_.size());
+      logs_.emplace_back();
+    } else {
+      slot = free_.back();
+      free_.pop_back();
+    }
+    slot_[k->seq] = slot;
+    return &logs_[slot];
+  }
+
+  // Applies k's log to its parents. Every entry of the list is a record,
+  // chained with the other entries of its parent through head_ and next_;
+  // rec_pos_ and pos_rec_ follow the records as the removals move them.
+  size_t replay(DagNode* k) {
+    std::vector<Step>& log = logs_[slot_[k->seq]];
+    std::vector<DagNode*> list(k->parents);
+    if (head_.size() < allNodes().size()) head_.resize(allNodes().size(), kNone);
+    next_.clear();
+    rec_pos_.clear();
+    pos_rec_.assign(list.size() + log.size(), kNone);
+    auto enter = [&](DagNode* p, uint32_t pos) {
+      const uint32_t r = static_cast<uint32_t>(next_.size());
+      next_.push_back(head_[p->seq]);
+      head_[p->seq] = r;
+      rec_pos_.push_back(pos);
+      pos_rec_[pos] = r;
+    };
+    for (size_t i = 0; i < list.size(); i++) enter(list[i], static_cast<uint32_t>(i));
+    size_t work = list.size() + log.size();
+    for (const Step& step : log) {
+      if (step.add) {
+        enter(step.parent, static_cast<uint32_t>(list.size()));
+        list.push_back(step.parent);
+        continue;
+      }
+      // Where the parent stands, lowest first: the order in which a scan
+      // meets it.
+      positions_.clear();
+      for (uint32_t r = head_[step.parent->seq]; r != kNone; r = next_[r]) {
+        if (rec_pos_[r] == kNone) continue;
+        positions_.push_back(rec_pos_[r]);
+        rec_pos_[r] = kNone;
+      }
+      std::sort(positions_.begin(), positions_.end());
+      work += positions_.size();
+      size_t done = 0;
+      while (done < positions_.size()) {
+        const uint32_t last = static_cast<uint32_t>(list.size() - 1);
+        if (list[last] == step.parent) {
+          // The scan would move the parent onto itself and look again: the
+          // last occurrence simply goes.
+          assert(positions_.back() == last);
+          list.pop_back();
+          positions_.pop_back();
+          continue;
+        }
+        const uint32_t hole = positions_[done++];
+        list[hole] = list[last];
+        list.pop_back();
+        pos_rec_[hole] = pos_rec_[last];
+        rec_pos_[pos_rec_[hole]] = hole;
+      }
+    }
+    for (DagNode* p : k->parents) head_[p->seq] = kNone;
+    for (const Step& step : log) head_[step.parent->seq] = kNone;
+    k->parents.swap(list);
+    std::vector<Step>().swap(log);
+    free_.push_back(slot_[k->seq]);
+    slot_[k->seq] = kNone;
+    return work;
+  }
+
+  std::vector<uint32_t> slot_;  // per node, by seq: its log, or kNone
+  std::vector<std::vector<Step>> logs_;
+  std::vector<uint32_t> free_;
+  std::vector<uint32_t> head_;  // per node, by seq; kNone outside a replay
+  std::vector<uint32_t> next_, rec_pos_, pos_rec_, positions_;
+};
+}  // namespace
+
 void Circuit::larify(DagNode* start) {
   const int num_levels = static_cast<int>(quantifiers.size()) + 1;
+  ParentRelinker relinker(allNodes().size());
   auto first_time = [&](DagNode* c) { return visited.insert(c); };
   postorderWalk(start, first_time, [&](DagNode* n) {
-    prepTick(1);
-    if (n->num_children == 0) return;
+    size_t work = 1 + static_cast<size_t>(n->num_children);
+    if (n->num_children == 0) {
+      prepTick(work);
+      return;
+    }
     // Children by level, keeping their order within a level.
     std::vector<std::pair<int, DagNode*>> by_level;
     by_level.reserve(n->num_children);
@@ -926,18 +1086,22 @@ void Circuit::larify(DagNode* start) {
         target = createGate(n->node_type, name, this);
         enterName(name, target);
         visited.insert(target);
+        work += name.size();
       }
       std::vector<DagNode*>* kids = new std::vector<DagNode*>();
       for (size_t k = i; k < j; k++) kids->push_back(by_level[k].second);
       if (chain != nullptr) kids->push_back(chain);
-      for (DagNode* k : *kids) k->removeParent(n);
+      for (DagNode* k : *kids) work += relinker.unlink(k, n);
       target->setChildren(kids);
+      work += relinker.linked(target);
       target->setBlockNum(target == root_node, true);
       if (target != n) assert(target->block_num == 2 * level + 1);
       chain = target;
       i = j;
     }
+    prepTick(work);
   });
+  relinker.finish();
 }
 
 bool Circuit::initializeAndVerify(DagNode* start) {
@@ -948,6 +1112,7 @@ bool Circuit::initializeAndVerify(DagNode* start) {
     if (c->parents.size() <= 16) return c->containsParent(p);
     auto it = sorted_parents.find(c);
     if (it == sorted_parents.end()) {
+      prepTick(c->parents.size());
       it = sorted_parents.emplace(c, c->parents).first;
       std::sort(it->second.begin(), it->second.end());
     }
@@ -962,9 +1127,10 @@ bool Circuit::initializeAndVerify(DagNode* start) {
     DagNode* n = f.node;
     if (f.next < n->num_children) {
       DagNode* c = n->children[f.next++];
+      // A gate's watches take a step per child, as does the check of each.
+      prepTick(1);
       assert(listsParent(c, n));
       if (visited.insert(c)) {
-        prepTick(1);
         c->initializeAllWatches();
         stack.push_back({c, 0});
       }

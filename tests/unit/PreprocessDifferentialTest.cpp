@@ -16,6 +16,7 @@
 #include "BruteForce.h"
 #include "Circuit.h"
 #include "Common.h"
+#include "DagNode.h"
 #include "NodeFactory.h"
 #include "RandomCircuit.h"
 #include "ReferencePreprocess.h"
@@ -69,9 +70,92 @@ QbfDescription sharedCircuit(uint32_t seed) {
   return d;
 }
 
+// Few inputs in several blocks under many gates of both kinds, so that
+// level splitting relinks nodes with long parent lists; single-child gates
+// and repeated children leave, after bypassing, gates that list a child
+// twice and lists that hold a parent twice.
+QbfDescription wideCircuit(uint32_t seed) {
+  std::mt19937 rng(seed * 2654435761u + 40503u);
+  auto below = [&rng](int n) { return static_cast<int>(rng() % static_cast<uint32_t>(n)); };
+  QbfDescription d;
+  const int num_inputs = 3 + below(6);
+  const int num_blocks = 2 + below(std::min(3, num_inputs - 1));
+  std::vector<std::string> inputs, pool;
+  int kind = below(2) ? QbfDescription::kExists : QbfDescription::kForall;
+  for (int b = 0; b < num_blocks; b++) {
+    QbfDescription::Block block{kind, {}};
+    const int first = b * num_inputs / num_blocks, end = (b + 1) * num_inputs / num_blocks;
+    for (int i = first; i < end; i++) {
+      block.vars.push_back("x" + std::to_string(i));
+      inputs.push_back(block.vars.back());
+    }
+    d.prefix.push_back(block);
+    kind = kind == QbfDescription::kExists ? QbfDescription::kForall : QbfDescription::kExists;
+  }
+  pool = inputs;
+  const int num_gates = 80 + below(160);
+  for (int g = 0; g < num_gates; g++) {
+    QbfDescription::Gate gate;
+    gate.name = "g" + std::to_string(g);
+    const int k = below(10);
+    gate.kind = k < 4 ? QbfDescription::kAnd : k < 8 ? QbfDescription::kOr : QbfDescription::kNot;
+    const int arity = gate.kind == QbfDescription::kNot ? 1 : (below(8) == 0 ? 1 : 2 + below(4));
+    for (int c = 0; c < arity; c++) {
+      const int n = static_cast<int>(pool.size());
+      const int r = below(10);
+      if (c > 0 && r == 0)
+        gate.children.push_back(gate.children[below(c)]);
+      else if (r < 5)
+        gate.children.push_back(inputs[below(num_inputs)]);
+      else if (r < 8)
+        gate.children.push_back(pool[n - 1 - below(std::min(n, 4))]);
+      else
+        gate.children.push_back(pool[below(n)]);
+    }
+    d.gates.push_back(gate);
+    pool.push_back(gate.name);
+  }
+  // The output takes in many of the gates, so that most of them stay reached.
+  QbfDescription::Gate top;
+  top.name = "top";
+  top.kind = below(2) ? QbfDescription::kAnd : QbfDescription::kOr;
+  for (int g = num_gates / 2; g < num_gates; g += 1 + below(3))
+    top.children.push_back(d.gates[static_cast<size_t>(g)].name);
+  top.children.push_back(d.gates.back().name);
+  d.gates.push_back(top);
+  d.outputs.push_back(top.name);
+  return d;
+}
+
+// An input k under m gates h_i = OR(k, y_i) and the gadget p = OR(s1, k, y0)
+// with s1 = AND(s0, k) and s0 = OR(k, k): duplicate removal bypasses s0 in
+// its first round and s1 only in its last, so p still lists k twice when
+// level splitting takes it apart, at a place in k's long parent list that
+// the seed's order of building moves around.
+QbfDescription gateListingAChildTwice(int m) {
+  QbfDescription d;
+  QbfDescription::Block outer{QbfDescription::kExists, {"k"}};
+  QbfDescription::Block inner{QbfDescription::kForall, {}};
+  QbfDescription::Gate top{"top", QbfDescription::kAnd, {"p"}};
+  for (int i = 0; i < m; i++) {
+    const std::string y = "y" + std::to_string(i), h = "h" + std::to_string(i);
+    inner.vars.push_back(y);
+    d.gates.push_back({h, QbfDescription::kOr, {"k", y}});
+    top.children.push_back(h);
+  }
+  d.prefix = {outer, inner};
+  d.gates.push_back({"s0", QbfDescription::kOr, {"k", "k"}});
+  d.gates.push_back({"s1", QbfDescription::kAnd, {"s0", "k"}});
+  d.gates.push_back({"p", QbfDescription::kOr, {"s1", "k", "y0"}});
+  d.gates.push_back(top);
+  d.outputs.push_back("top");
+  return d;
+}
+
 struct Outcome {
   std::string counts, structure, iscas;
   size_t repeats = 0;  // repeated children the reference's flattening wrote
+  size_t longest_parents = 0;  // the longest parent list of a reached node
 };
 
 // Builds the circuit in fresh node memory and preprocesses it with the
@@ -96,6 +180,9 @@ bool preprocessed(const QbfDescription& d, uint32_t seed, bool reference, Outcom
       silent = true;
     }
     if (finished) {
+      for (DagNode* n : allNodes())
+        if (c->visited.contains(n))
+          out.longest_parents = std::max(out.longest_parents, n->parents.size());
       out.structure = describePreprocessed(*c);
       std::ostringstream text;
       c->printIscas(text);
@@ -142,6 +229,10 @@ class PreprocessDifferential : public ::testing::Test {
         continue;
       }
       if (slow.repeats > 0) with_repeats++;
+      if (s.larify) {
+        larified++;
+        if (fast.longest_parents > 16) with_long_lists++;
+      }
       EXPECT_EQ(fast.counts, slow.counts) << "seed " << seed << "\n" << d.toString();
       EXPECT_EQ(fast.structure, slow.structure) << "seed " << seed << "\n" << d.toString();
       EXPECT_EQ(fast.iscas, slow.iscas) << "seed " << seed << "\n" << d.toString();
@@ -157,7 +248,7 @@ class PreprocessDifferential : public ::testing::Test {
         << "repetitions in only " << with_repeats << " of " << runs << " runs";
   }
 
-  int runs = 0, unfinished = 0, with_repeats = 0;
+  int runs = 0, unfinished = 0, with_repeats = 0, larified = 0, with_long_lists = 0;
 };
 
 TEST_F(PreprocessDifferential, SharedGatesOfOneKind) {
@@ -165,6 +256,25 @@ TEST_F(PreprocessDifferential, SharedGatesOfOneKind) {
   for (int seed = 1; seed <= seeds && !HasFailure(); seed++)
     compare(sharedCircuit(static_cast<uint32_t>(seed)), static_cast<uint32_t>(seed));
   summarize(30);
+}
+
+// Level splitting relinks long parent lists in a way of its own; the wide
+// circuits must give it such lists in most runs.
+TEST_F(PreprocessDifferential, NodesUnderManyGatesSplitByLevel) {
+  const int seeds = randomSeedCount(300);
+  for (int seed = 1; seed <= seeds && !HasFailure(); seed++)
+    compare(wideCircuit(static_cast<uint32_t>(seed)), static_cast<uint32_t>(seed));
+  summarize(0);
+  EXPECT_GE(with_long_lists * 100, larified * 80)
+      << "long parent lists in only " << with_long_lists << " of " << larified
+      << " split runs";
+}
+
+TEST_F(PreprocessDifferential, GateListingAChildTwiceUnderManyGates) {
+  for (int m = 12; m <= 40 && !HasFailure(); m++)
+    for (uint32_t seed = 1; seed <= 12 && !HasFailure(); seed++)
+      compare(gateListingAChildTwice(m), seed);
+  summarize(0);
 }
 
 TEST_F(PreprocessDifferential, GeneralRandomCircuits) {
