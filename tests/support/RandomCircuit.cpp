@@ -7,25 +7,10 @@
 #include <vector>
 
 #include "Circuit.h"
-
-namespace {
-
-// Uniform enough and identical on every platform.
-class Rng {
- public:
-  explicit Rng(uint32_t seed) : gen_(seed) {}
-  int below(int n) { return static_cast<int>(gen_() % static_cast<uint32_t>(n)); }
-  int range(int lo, int hi) { return lo + below(hi - lo + 1); }
-  bool chance(int percent) { return below(100) < percent; }
-
- private:
-  std::mt19937 gen_;
-};
-
-}  // namespace
+#include "SeededRng.h"
 
 QbfDescription randomCircuit(uint32_t seed) {
-  Rng rng(seed * 2654435761u + 12345u);
+  SeededRng rng(seed * 2654435761u + 12345u);
   QbfDescription d;
   int num_inputs = rng.range(2, 14);
   int num_blocks = rng.range(1, std::min(5, num_inputs));
@@ -80,7 +65,7 @@ QbfDescription randomCircuit(uint32_t seed) {
 }
 
 bool buildCircuit(const QbfDescription& d, Circuit& circuit, uint32_t seed) {
-  Rng rng(seed ^ 0x5bd1e995u);
+  SeededRng rng(seed ^ 0x5bd1e995u);
   if (rng.chance(30)) {
     std::vector<std::string> all;
     for (const QbfDescription::Block& b : d.prefix)

@@ -1,5 +1,6 @@
 // The built solver program against independent oracles: random circuits
-// written as ISCAS text against the brute-force evaluator, the circuit that
+// written as ISCAS text against the brute-force evaluator, circuits that
+// share gates heavily against it and the proof checker, the circuit that
 // "-iscas" writes read back (also from bexo and QDIMACS input, with its
 // "-proof" trace checked), random QDIMACS against depqbf, and options that
 // must not change a verdict. Processes run several at a time.
@@ -8,6 +9,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,19 +37,24 @@
 #include "ProofChecker.h"
 #include "QdimacsGen.h"
 #include "RandomCircuit.h"
+#include "SharingCircuit.h"
+#include "TestPaths.h"
+#include "TestScale.h"
 
 extern char** environ;
 
 namespace {
 
 // One process: program and arguments; after the run its exit status (or
-// 1000 + the signal that ended it) and its error stream.
+// 1000 + the signal that ended it), its error stream and the processor time
+// it took.
 struct Process {
   Process() = default;
   explicit Process(std::vector<std::string> a) : argv(std::move(a)) {}
   std::vector<std::string> argv;
   int status = -1;
   std::string err;
+  double cpuSeconds = 0;
 };
 
 const int kSignalled = 1000;
@@ -90,10 +97,11 @@ int parallelism() {
 
 // Runs every process (found on PATH unless named with a path),
 // `parallelism()` at a time, with standard input and output on /dev/null and
-// the error stream in a file of `dir`. A process still running after a minute
-// is killed. posix_spawn, not fork: copying the page tables of a sanitized
-// test process would cost more than the runs themselves.
-void runAll(std::vector<Process>& procs, const TempDir& dir) {
+// the error stream in a file of `dir`. A process still running after
+// `killAfter` seconds (a minute unless told) is killed. posix_spawn, not
+// fork: copying the page tables of a sanitized test process would cost more
+// than the runs themselves.
+void runAll(std::vector<Process>& procs, const TempDir& dir, int killAfter = 60) {
   struct Running {
     size_t index;
     std::chrono::steady_clock::time_point deadline;
@@ -121,10 +129,11 @@ void runAll(std::vector<Process>& procs, const TempDir& dir) {
         ++next;
         continue;
       }
-      running[pid] = {next++, std::chrono::steady_clock::now() + std::chrono::seconds(60)};
+      running[pid] = {next++, std::chrono::steady_clock::now() + std::chrono::seconds(killAfter)};
     }
     int status = 0;
-    pid_t pid = waitpid(-1, &status, WNOHANG);
+    rusage usage{};
+    pid_t pid = wait4(-1, &status, WNOHANG, &usage);
     if (pid < 0) break;
     if (pid == 0) {
       auto now = std::chrono::steady_clock::now();
@@ -139,10 +148,28 @@ void runAll(std::vector<Process>& procs, const TempDir& dir) {
     p.status = WIFEXITED(status) ? WEXITSTATUS(status)
                                  : WIFSIGNALED(status) ? kSignalled + WTERMSIG(status) : -1;
     p.err = readWhole(errPath(it->second.index));
+    p.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                   static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     std::remove(errPath(it->second.index).c_str());
     running.erase(it);
   }
 }
+
+// While it lives, no file may grow beyond `bytes`, in this process and in
+// those it starts: a write beyond ends them by SIGXFSZ.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    rlimit lower = saved_;
+    lower.rlim_cur = std::min(bytes, saved_.rlim_max);
+    setrlimit(RLIMIT_FSIZE, &lower);
+  }
+  ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
+
+ private:
+  rlimit saved_;
+};
 
 std::vector<std::string> solverArgs(std::initializer_list<std::string> args) {
   std::vector<std::string> v{SOLVER_PROGRAM};
@@ -160,7 +187,9 @@ std::string verdictName(int status) {
   switch (status) {
     case 10: return "true (10)";
     case 20: return "false (20)";
-    default: return "status " + std::to_string(status);
+    default:
+      if (status > kSignalled) return "signal " + std::to_string(status - kSignalled);
+      return "status " + std::to_string(status);
   }
 }
 
@@ -222,14 +251,16 @@ std::string list(const std::vector<std::string>& names, TextRng& rng, bool oneLi
 
 // The circuit as ISCAS text: names and keywords in mixed case, gate
 // definitions and outputs at random places among the quantifier statements,
-// blocks split into several statements of their kind, a redundant INPUT
-// statement now and then, any layout, comments.
+// blocks split into several statements of their kind (an empty one is a
+// statement without names), a redundant INPUT statement now and then, any
+// layout, comments.
 std::string iscasText(const QbfDescription& d, uint32_t seed) {
   TextRng rng(seed);
   bool oneLine = rng.chance(15);
   std::vector<std::string> quantifiers;  // in prefix order
   for (const QbfDescription::Block& b : d.prefix) {
     const char* kw = b.kind == QbfDescription::kExists ? "exists" : "forall";
+    if (b.vars.empty()) quantifiers.push_back(anyCase(kw, rng) + gap(rng, oneLine) + list({}, rng, oneLine));
     size_t start = 0;
     while (start < b.vars.size()) {
       size_t len = rng.chance(70) ? b.vars.size() - start : 1 + rng.below(static_cast<int>(b.vars.size() - start));
@@ -354,6 +385,165 @@ TEST(ProgramDifferential, IscasCircuitsAgreeWithBruteForceUnderEveryOption) {
       bad.add("the written ISCAS text read back: " + commandLine(p) + "\ngave " + verdictName(p.status) +
               ", expected " + verdictName(expected[seed]) + "\nerror stream: " + p.err + "\nwritten text:\n" +
               readWhole(p.argv.back()) + "\ninput:\n" + readWhole(inputs[seed]));
+  }
+  if (bad.count() > 0) {
+    dir.keep();
+    ADD_FAILURE() << bad.count() << " disagreements; files kept in " << dir.path();
+  }
+}
+
+// The runs of circuits that share gates heavily. Circuits this small take
+// milliseconds: a run that stops on a signal (an assertion's SIGABRT), times
+// out or is still running when runAll kills it (the time limit ignored)
+// disagrees as much as a wrong verdict, and so does a trace beyond
+// kTraceBytes (the search running away, filling the disk meanwhile). A
+// circuit of thousands of gates may time out, but not late.
+const rlim_t kTraceBytes = 256 << 20;
+const size_t kLargeCircuit = 1000;  // gates
+
+struct SharingExpectation {
+  int verdict;      // 10 or 20
+  int timeLimit;    // the value of "-t"
+  int killAfter;    // seconds before runAll kills the run
+  bool mayTimeOut;  // status 30 is fine too
+};
+
+// What went wrong in the run `p`, or nothing. With the files of "-proof",
+// the checker replays the trace of a verdict, which is then removed (traces
+// may be large). A run may use the second past its limit that "-t" grants
+// and two more, for the polls between preprocessing passes.
+std::string sharingFault(const Process& p, const SharingExpectation& e, const std::string& problem = "",
+                         const std::string& trace = "") {
+  std::string fault;
+  if (p.status == kSignalled + SIGKILL) {
+    fault = "still running after " + std::to_string(e.killAfter) + " s";
+  } else if (p.status == kSignalled + SIGXFSZ) {
+    fault = "a trace beyond " + std::to_string(kTraceBytes >> 20) + " MB";
+  } else if (CHECK_TIME_BOUNDS && p.cpuSeconds > e.timeLimit + 3) {
+    char took[64];
+    std::snprintf(took, sizeof took, " after %.1f s of processor time", p.cpuSeconds);
+    fault = verdictName(p.status) + took;
+  } else if ((p.status != e.verdict && !(e.mayTimeOut && p.status == 30)) || !p.err.empty()) {
+    fault = "gave " + verdictName(p.status) + ", expected " + verdictName(e.verdict);
+    if (!p.err.empty()) fault += ", error stream: " + p.err.substr(0, p.err.find('\n'));
+  } else if (!trace.empty() && p.status == e.verdict) {
+    std::string error;
+    if (!checkProofFiles(problem, trace, p.status, &error)) return "the proof checker rejects the trace: " + error;
+  }
+  if (!trace.empty()) std::remove(trace.c_str());
+  return fault;
+}
+
+// Circuits that share gates heavily (SharingCircuit.h) under the default
+// settings, "-nprep" and "-larify", against brute force; every seed also
+// runs with "-proof" (every other one under the default settings, the rest
+// under "-nprep" or "-larify" in turn), and the checker replays the trace.
+// The sanitized build, which checks no time bounds, leaves out the circuits
+// of thousands of gates. The failure message ends with every seed that
+// disagreed.
+TEST(ProgramDifferential, SharingCircuitsAgreeWithBruteForce) {
+  TempDir dir;
+  ASSERT_TRUE(dir.ok());
+#ifdef QBF_SANITIZED_BUILD
+  const int seeds = randomSeedCount(500);
+#else
+  const int seeds = randomSeedCount(1000);
+#endif
+  const int kTimeLimit = 2, kKillAfter = 10;
+  const std::vector<std::vector<std::string>> variants = {{}, {"-nprep"}, {"-larify"}};
+  std::vector<Process> procs;
+  std::vector<int> procSeed;
+  std::vector<SharingExpectation> expected;
+  std::vector<std::string> inputs, procOptions;
+  int truths = 0, large = 0;
+  for (int seed = 0; seed < seeds; ++seed) {
+    QbfDescription d = sharingCircuit(static_cast<uint32_t>(seed));
+    std::string in = dir.file("s" + std::to_string(seed) + ".iscas");
+    inputs.push_back(in);
+    const bool isLarge = d.gates.size() > kLargeCircuit;
+    large += isLarge;
+    expected.push_back({0, kTimeLimit, kKillAfter, isLarge});
+    if (isLarge && !CHECK_TIME_BOUNDS) continue;
+    expected.back().verdict = expectedStatus(d);
+    truths += expected.back().verdict == 10;
+    writeWhole(in, iscasText(d, static_cast<uint32_t>(seed)));
+    for (size_t k = 0; k <= variants.size(); ++k) {
+      bool proof = k == variants.size();
+      const std::vector<std::string>& v = variants[proof ? (seed % 2 ? 1 + seed / 2 % 2 : 0) : k];
+      Process p(solverArgs({"-silent", "-bexo", "0", "-t", std::to_string(kTimeLimit)}));
+      p.argv.insert(p.argv.end(), v.begin(), v.end());
+      if (proof) p.argv.insert(p.argv.end(), {"-proof", in + ".problem", in + ".proof"});
+      p.argv.push_back(in);
+      procs.push_back(p);
+      procSeed.push_back(seed);
+      std::string options = v.empty() ? "default" : v[0];
+      procOptions.push_back(proof ? options + " -proof" : options);
+    }
+  }
+  {
+    FileSizeLimit limit(kTraceBytes);
+    runAll(procs, dir, kKillAfter);
+  }
+
+  Disagreements bad;
+  std::map<int, std::string> failed;  // seed: what its runs did
+  for (size_t i = 0; i < procs.size(); ++i) {
+    const Process& p = procs[i];
+    const int seed = procSeed[i];
+    const bool proof = p.argv[p.argv.size() - 4] == "-proof";
+    std::string fault = proof ? sharingFault(p, expected[seed], inputs[seed] + ".problem", inputs[seed] + ".proof")
+                              : sharingFault(p, expected[seed]);
+    if (fault.empty()) continue;
+    bad.add(commandLine(p) + "\n" + fault + "\ninput:\n" + readWhole(inputs[seed]));
+    std::string& line = failed[seed];
+    line += (line.empty() ? "" : "; ") + procOptions[i] + ": " + fault;
+  }
+  if (bad.count() > 0) {
+    dir.keep();
+    std::string seedList;
+    for (const auto& f : failed) seedList += "\n  seed " + std::to_string(f.first) + ": " + f.second;
+    ADD_FAILURE() << bad.count() << " disagreements; files kept in " << dir.path() << "\nseeds that disagree:"
+                  << seedList;
+  }
+  // Both verdicts occur, and so do the circuits of thousands of gates.
+  EXPECT_GT(truths, seeds / 5);
+  EXPECT_LT(truths, seeds - seeds / 5);
+  EXPECT_GE(large, seeds / 500);
+}
+
+// The sharing fixtures of tests/data/regress/ (circuits of those shapes that
+// once stopped on an assertion, ran on past "-t" or had their sound trace
+// refused by the checker) with "-proof" under the default settings, "-nprep"
+// and "-larify": the verdict, and a trace that the checker accepts.
+TEST(ProgramDifferential, SharingFixturesWriteTracesTheCheckerAccepts) {
+  TempDir dir;
+  ASSERT_TRUE(dir.ok());
+  const int kTimeLimit = 5, kKillAfter = 20;
+  const std::vector<std::pair<std::string, int>> fixtures = {
+      {"sharing_assert_default", 10}, {"sharing_assert_larify", 10},   {"sharing_assert_nprep", 10},
+      {"sharing_runaway_nprep", 10},  {"sharing_runaway_nprep_2", 10}, {"sharing_proof_rejected", 20}};
+  const std::vector<std::string> variants = {"", "-nprep", "-larify"};
+  std::vector<Process> procs;
+  std::vector<SharingExpectation> expected;
+  for (const auto& f : fixtures)
+    for (const std::string& v : variants) {
+      std::string stem = dir.file(f.first + v);
+      Process p(solverArgs({"-silent", "-bexo", "0", "-t", std::to_string(kTimeLimit), "-proof", stem + ".problem",
+                            stem + ".proof"}));
+      if (!v.empty()) p.argv.push_back(v);
+      p.argv.push_back(testDataDir() + "/regress/" + f.first + ".iscas");
+      procs.push_back(p);
+      expected.push_back({f.second, kTimeLimit, kKillAfter, false});
+    }
+  {
+    FileSizeLimit limit(kTraceBytes);
+    runAll(procs, dir, kKillAfter);
+  }
+  Disagreements bad;
+  for (size_t i = 0; i < procs.size(); ++i) {
+    const Process& p = procs[i];
+    std::string fault = sharingFault(p, expected[i], p.argv[7], p.argv[8]);
+    if (!fault.empty()) bad.add(commandLine(p) + "\n" + fault + "\nproblem:\n" + readWhole(p.argv[7]));
   }
   if (bad.count() > 0) {
     dir.keep();
