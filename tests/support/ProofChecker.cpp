@@ -315,10 +315,14 @@ bool ProofChecker::checkRecord(const std::vector<std::string>& tokens, bool last
     return n;
   };
 
-  // One resolution chain: a derivation with everything nested in it.  The
-  // clause it adds to the set is made of its kept literals and the resolved
-  // literal's other value; a reduction inside it must not leave a
-  // non-reducible literal of that clause deeper than the dropped one.
+  // One resolution chain: a derivation with everything nested in it, each
+  // nested derivation checked as a clause of its own, bottom up.  The clause
+  // of a derivation is what it lists, less the literals it resolves or drops,
+  // plus each nested clause less that one's resolved literal.  A drop is
+  // sound when no non-reducible literal of its own clause lies deeper; one
+  // that is not may become sound once the enclosing derivation has resolved
+  // that deeper literal away, so it stays in the clause and is tried again
+  // there, up to the chain's outermost derivation.
   struct Frame {
     std::vector<int> clause;
     std::vector<char> used;  // learned sets: which literals were listed
@@ -329,19 +333,78 @@ bool ProofChecker::checkRecord(const std::vector<std::string>& tokens, bool last
     bool changed = false;
     int lastBlock = -1;     // learned sets: the order of their listing
     bool lastMine = true;
+    // The derivation's clause but for the resolved literal's other value:
+    // node -> value, plus kDropped while the literal is there only because
+    // some derivation dropped it and the drop is not yet shown sound.
+    std::unordered_map<int, int> lits;
+    std::vector<int> drops;  // literals to try the drop of when it closes
+    int deepest = -1;        // its deepest non-reducible literal in lits
+  };
+  constexpr int kDropped = 2, kTried = 4;
+  auto deeper = [&](int l, int than) { return than < 0 || blockOf(l, line) > blockOf(than, line); };
+  // Puts literal l (state: its value, maybe with kDropped) into f's clause.
+  auto addToClause = [&](Frame& f, int l, int state) -> bool {
+    if (f.pivot >= 0 && nodeOf(l) == nodeOf(f.pivot)) {
+      if (l == (f.pivot ^ 1)) return true;  // the clause holds it anyway
+    } else {
+      auto it = f.lits.find(nodeOf(l));
+      if (it == f.lits.end()) {
+        f.lits.emplace(nodeOf(l), state);
+        if (!(state & kDropped) && !reducible(l, line) && deeper(l, f.deepest)) f.deepest = l;
+        return true;
+      }
+      if ((it->second & 1) == valueOf(l)) {
+        it->second &= state | 1;  // kept once kept by either
+        return true;
+      }
+    }
+    return fail("a derivation's clause holds both values of " + nodes_[nodeOf(l)].name + at());
+  };
+  // A closed derivation's clause, its pivot's other value taken off, joins
+  // the enclosing one's; the larger map takes in the smaller.
+  auto join = [&](Frame& inner, Frame& outer) -> bool {
+    if (inner.lits.size() > outer.lits.size()) {
+      std::swap(inner.lits, outer.lits);
+      std::swap(inner.deepest, outer.deepest);
+      if (outer.pivot >= 0) {
+        auto it = outer.lits.find(nodeOf(outer.pivot));
+        if (it != outer.lits.end()) {
+          if ((it->second & 1) == valueOf(outer.pivot))
+            return fail("a derivation's clause holds both values of " + nodes_[it->first].name + at());
+          outer.lits.erase(it);
+          if (outer.deepest >= 0 && nodeOf(outer.deepest) == nodeOf(outer.pivot)) {
+            outer.deepest = -1;
+            for (const auto& [n, s] : outer.lits)
+              if (!(s & kDropped) && !reducible(lit(n, s & 1), line) && deeper(lit(n, s & 1), outer.deepest))
+                outer.deepest = lit(n, s & 1);
+          }
+        }
+      }
+    }
+    for (const auto& [n, s] : inner.lits)
+      if (!addToClause(outer, lit(n, s & 1), s)) return false;
+    return true;
+  };
+  // Tries f's drops against its whole clause: a sound one leaves it, the
+  // others stay as literals of the clause and are returned.
+  auto reduce = [&](Frame& f, int& deepest) {
+    deepest = f.deepest;
+    if (f.pivot >= 0 && !reducible(f.pivot ^ 1, line) && deeper(f.pivot ^ 1, deepest)) deepest = f.pivot ^ 1;
+    std::vector<int> kept;
+    for (int l : f.drops) {
+      auto it = f.lits.find(nodeOf(l));
+      if (it == f.lits.end() || it->second != (valueOf(l) | kDropped)) continue;  // kept, or tried
+      if (deepest >= 0 && blockOf(deepest, line) > nodes_[nodeOf(l)].block) {
+        it->second |= kTried;  // a literal dropped twice is returned once
+        kept.push_back(l);
+      } else {
+        f.lits.erase(it);
+      }
+    }
+    for (int l : kept) f.lits[nodeOf(l)] &= ~kTried;
+    return kept;
   };
   auto derive = [&](int pivot) -> bool {
-    std::unordered_map<int, int> chain;  // node -> value of the chain's clause
-    std::vector<int> dropped;
-    auto addToChain = [&](int l) -> bool {
-      auto it = chain.find(nodeOf(l));
-      if (it != chain.end() && it->second != valueOf(l))
-        return fail("a resolution chain holds both values of " + nodes_[nodeOf(l)].name + at());
-      chain[nodeOf(l)] = valueOf(l);
-      return true;
-    };
-    if (pivot >= 0 && !addToChain(pivot ^ 1)) return false;
-
     std::vector<Frame> stack;
     auto open = [&](int pv) -> bool {
       if (p >= tokens.size() || tokens[p] != "(") return fail("expected ( to open a derivation" + at());
@@ -382,7 +445,23 @@ bool ProofChecker::checkRecord(const std::vector<std::string>& tokens, bool last
         } else if (f.changed) {
           return fail("a derivation that dropped or resolved a literal has no id" + at());
         }
+        int deepest;
+        std::vector<int> unsound = reduce(f, deepest);
+        if (stack.size() == 1) {
+          if (!unsound.empty()) {
+            int l = unsound.front();
+            return fail("l drops " + litText(l) + " (block " + std::to_string(nodes_[nodeOf(l)].block) +
+                        ") while " + litText(deepest) + " (block " + std::to_string(blockOf(deepest, line)) +
+                        ") stays" + at());
+          }
+          stack.pop_back();
+          continue;
+        }
+        Frame done = std::move(f);
         stack.pop_back();
+        Frame& outer = stack.back();
+        if (!join(done, outer)) return false;
+        outer.drops.insert(outer.drops.end(), unsound.begin(), unsound.end());
         continue;
       }
       if (t != "a" && t != "l" && t != "r") return fail("expected an item a, l or r, found " + t + at());
@@ -429,30 +508,17 @@ bool ProofChecker::checkRecord(const std::vector<std::string>& tokens, bool last
         continue;
       }
       if (t == "a") {
-        if (!addToSet(l) || !addToChain(l)) return false;
+        if (!addToSet(l) || !addToClause(f, l, valueOf(l))) return false;
       } else if (t == "l") {
         if (!reducible(l, line)) return fail("l drops " + lt + ", which is not reducible" + at());
-        if (!addToChain(l)) return false;
-        dropped.push_back(l);
+        if (!addToClause(f, l, valueOf(l) | kDropped)) return false;
+        f.drops.push_back(l);
         f.changed = true;
       } else {
         f.changed = true;
         if (!open(l)) return false;
       }
     }
-    int deepest = -1;
-    std::string deepestName;
-    for (const auto& [n, v] : chain) {
-      int l = lit(n, v);
-      if (!reducible(l, line) && blockOf(l, line) > deepest) {
-        deepest = blockOf(l, line);
-        deepestName = litText(l);
-      }
-    }
-    for (int l : dropped)
-      if (deepest > nodes_[nodeOf(l)].block)
-        return fail("l drops " + litText(l) + " (block " + std::to_string(nodes_[nodeOf(l)].block) +
-                    ") while " + deepestName + " (block " + std::to_string(deepest) + ") stays" + at());
     return true;
   };
 

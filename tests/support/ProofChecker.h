@@ -13,10 +13,16 @@
 //     the resolved literal with the other value, and a top-level " r " removes
 //     a literal that is in the set;
 //   - every " u " drops a reducible literal of the set that no non-reducible
-//     literal of the set lies deeper than, and every " l " a reducible literal
-//     that no non-reducible literal kept by the same resolution chain (nor the
-//     clause's own resolved literal) lies deeper than;
-//   - no set ever holds a variable with both values;
+//     literal of the set lies deeper than;
+//   - every nested derivation is a clause of its own, made bottom up: what it
+//     lists, less the literals it resolves or drops, plus each nested
+//     clause less that one's resolved literal.  Every " l " drops a reducible
+//     literal that no non-reducible literal of that clause lies deeper than;
+//     a drop that fails there is tried again in the enclosing derivation,
+//     whose resolution may have removed the deeper literal, and it is a fault
+//     only when the outermost derivation of the chain still blocks it;
+//   - neither the set nor any derivation's clause ever holds a variable with
+//     both values;
 //   - a derivation carries an id exactly when it dropped or resolved a
 //     literal, and all ids run 1, 2, 3, ... in the order they are written;
 //   - every record but the last stores a learned set with at least one

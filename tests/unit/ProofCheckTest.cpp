@@ -13,7 +13,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -56,6 +58,49 @@ const char* kSplitName =
     "OUTPUT( G )\n"
     "G = AND( G[lvl 1], U )\n"
     "G[lvl 1] = NOT( X )\n";
+
+// F = AND(X, U, Y) is resolved on -X; in that one chain, its long clause
+// drops U, and the clause of J = OR(Y, U) that resolves Y drops -U.  Each
+// drop is sound in its own clause.  Blocks: X, Y 2, U 4, the other gates 5,
+// the root G 1.
+const char* kOppositeDrops =
+    "EXISTS( X, Y )\n"
+    "FORALL( U )\n"
+    "OUTPUT( G )\n"
+    "G = AND( NF, J )\n"
+    "F = AND( X, U, Y )\n"
+    "NF = NOT( F )\n"
+    "J = OR( Y, U )\n";
+const char* kOppositeDropsTrace =
+    "1 ( gate-F-0 a F a -X ) r -X ( gate-F-3 r -F ( gate-NF-1 r NF ( gate-G-0 a G a -NF ) a F | 1 ) "
+    "a X l U r Y ( gate-J-2 r J ( gate-G-1 a G a -J ) a -Y l -U | 2 ) | 3 ) | 4\n";
+
+// The same gates with Y innermost (X 2, U 4, Y 6, gates 7): the clause of J
+// keeps -Y, deeper than -U, so -U stays in it until Y is resolved.
+const char* kOppositeDropsYInner =
+    "EXISTS( X )\n"
+    "FORALL( U )\n"
+    "EXISTS( Y )\n"
+    "OUTPUT( G )\n"
+    "G = AND( NF, J )\n"
+    "F = AND( X, U, Y )\n"
+    "NF = NOT( F )\n"
+    "J = OR( Y, U )\n";
+
+// A drop that is sound only after the enclosing derivation has resolved the
+// deeper literal: F = AND(X, Y), K = AND(X, Y, Z); blocks X 2, U 4, Y and Z
+// 6, gates 7, the root G 1.
+const char* kCarriedDrop =
+    "EXISTS( X )\n"
+    "FORALL( U )\n"
+    "EXISTS( Y, Z )\n"
+    "OUTPUT( G )\n"
+    "G = AND( NF, J, NK )\n"
+    "F = AND( X, Y )\n"
+    "K = AND( X, Y, Z )\n"
+    "NF = NOT( F )\n"
+    "NK = NOT( K )\n"
+    "J = OR( Y, U )\n";
 
 struct Case {
   const char* what;
@@ -150,6 +195,23 @@ const Case kCases[] = {
     {"l while the chain keeps a deeper gate", kNeedsReduction,
      "1 ( gate-NX-1 a NX a X ) r X ( gate-A-2 a A a -X l -U | 1 ) | 2", 20,
      "l drops -U (block 4) while A (block 5) stays"},
+    // Every nested derivation is a clause of its own: opposite drops in two
+    // of them meet in no clause.
+    {"two nested derivations dropping opposite values", kOppositeDrops, kOppositeDropsTrace, 30, nullptr},
+    {"a derivation keeping the value that it drops elsewhere", kOppositeDrops,
+     "1 ( gate-F-0 a F a -X ) r -X ( gate-F-3 r -F ( gate-NF-1 r NF ( gate-G-0 a G a -NF ) a F | 1 ) "
+     "a X l U r Y ( gate-J-2 r J ( gate-G-1 a G a -J ) a -Y a -U | 2 ) | 3 ) | 4\n",
+     30, "clause holds both values of U"},
+    {"an unsound drop carried into a derivation dropping the other value", kOppositeDropsYInner,
+     kOppositeDropsTrace, 30, "clause holds both values of U"},
+    {"a drop sound once the enclosing derivation resolved the deeper literal", kCarriedDrop,
+     "1 ( gate-F-0 a F a -X ) r -X ( gate-F-2 r -F ( gate-NF-1 r NF ( gate-G-0 a G a -NF ) a F | 1 ) "
+     "a X r Y ( gate-J-2 r J ( gate-G-1 a G a -J ) a -Y l -U | 2 ) | 3 ) | 4\n",
+     30, nullptr},
+    {"a carried drop that the outermost derivation still blocks", kCarriedDrop,
+     "1 ( gate-K-0 a K a -X ) r -X ( gate-K-3 r -K ( gate-NK-1 r NK ( gate-G-2 a G a -NK ) a K | 1 ) "
+     "a X r Y ( gate-J-2 r J ( gate-G-1 a G a -J ) a -Y l -U | 2 ) a Z | 3 ) | 4\n",
+     30, "l drops -U (block 4) while Z (block 6) stays"},
     {"l on an existential literal", kNeedsReduction,
      "1 ( gate-G-1 a G l -NX | 1 ) | 2", 20, "-NX, which is not reducible"},
 
@@ -468,6 +530,110 @@ TEST(ProofCheckTest, SolverTracesOfRandomCircuits) {
       break;
     }
   }
+}
+
+// The solver's trace of this false circuit drops both values of a universal
+// input in two nested derivations of one chain.
+TEST(ProofCheckTest, SolverTraceWithOppositeDrops) {
+  TempDir dir;
+  ASSERT_TRUE(dir.ok());
+  const std::string file = std::string(TEST_DATA_DIR) + "/proof_opposite_drops.iscas";
+  EXPECT_EQ(solveAndCheck(dir, file, 0, "proof_opposite_drops.iscas"), 20);
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Sound traces of the solver, damaged in one place at a time: a literal
+// turned round (an item or a step), a gate clause named by the gate's next
+// clause number, or a kept gate literal dropped (gates are never
+// reducible).  The circuits are preprocessed, so no gate lists a child twice
+// and the next clause always differs.  Every damaged trace must fail.
+TEST(ProofCheckTest, DamagedSolverTracesAreRejected) {
+  TempDir dir;
+  ASSERT_TRUE(dir.ok());
+  std::vector<std::pair<std::string, std::string>> traces;  // problem text, proof text
+  std::vector<int> statuses;
+  auto take = [&](const std::string& input, long minRecords) {
+    int status = solveAndCheck(dir, input, 0, input);
+    std::string proof = readFile(dir.file("proof.txt"));
+    if (!fileExists(dir.file("problem.iscas")) || proof.size() >= 10000 ||
+        std::count(proof.begin(), proof.end(), '\n') + 1 < minRecords)
+      return;
+    traces.emplace_back(readFile(dir.file("problem.iscas")), proof);
+    statuses.push_back(status);
+  };
+  take(std::string(TEST_DATA_DIR) + "/proof_opposite_drops.iscas", 1);
+  // Random circuits whose traces hold a few learned sets.
+  for (uint32_t seed = 1; traces.size() < 4 && seed < 400 && !::testing::Test::HasFailure(); seed += 2) {
+    std::ofstream(dir.file("circuit.iscas")) << randomIscas(seed);
+    take(dir.file("circuit.iscas"), 4);
+  }
+  ASSERT_EQ(traces.size(), 4u);
+
+  int damaged = 0;
+  for (size_t i = 0; i < traces.size(); ++i) {
+    ProofChecker checker;
+    ASSERT_TRUE(checker.loadProblem(traces[i].first)) << checker.error();
+    // The inputs: every name in a quantifier statement of the problem.
+    std::vector<std::string> inputNames;
+    std::istringstream problem(traces[i].first);
+    for (std::string line; std::getline(problem, line);) {
+      if (line.compare(0, 7, "EXISTS(") != 0 && line.compare(0, 7, "FORALL(") != 0) continue;
+      std::istringstream words(line.substr(7));
+      for (std::string w; words >> w;)
+        if (w != ")") inputNames.push_back(w.back() == ',' ? w.substr(0, w.size() - 1) : w);
+    }
+    auto isGate = [&](std::string l) {
+      if (l[0] == '-') l = l.substr(1);
+      return std::find(inputNames.begin(), inputNames.end(), l) == inputNames.end();
+    };
+    // The records as token lists; the text is rebuilt with single blanks.
+    std::vector<std::vector<std::string>> records;
+    std::istringstream lines(traces[i].second);
+    for (std::string line; std::getline(lines, line);) {
+      records.emplace_back();
+      std::istringstream words(line);
+      for (std::string w; words >> w;) records.back().push_back(w);
+    }
+    const bool finalFeed = traces[i].second.back() == '\n';
+    auto text = [&]() {
+      std::string out;
+      for (size_t r = 0; r < records.size(); ++r) {
+        for (size_t k = 0; k < records[r].size(); ++k) out += (k ? " " : "") + records[r][k];
+        if (r + 1 < records.size() || finalFeed) out += "\n";
+      }
+      return out;
+    };
+    ASSERT_TRUE(checker.check(text(), statuses[i])) << checker.error();
+    auto expectRejected = [&](const std::string& what) {
+      ++damaged;
+      EXPECT_FALSE(checker.check(text(), statuses[i])) << "trace " << i << ": " << what << " in\n" << text();
+    };
+    for (auto& rec : records) {
+      for (size_t k = 1; k < rec.size(); ++k) {
+        const std::string before = rec[k - 1], original = rec[k];
+        if (before == "a" || before == "l" || before == "r" || before == "u") {
+          rec[k] = original[0] == '-' ? original.substr(1) : "-" + original;
+          expectRejected(original + " turned round");
+          rec[k] = original;
+        } else if (before == "(" && original.compare(0, 5, "gate-") == 0) {
+          size_t dash = original.rfind('-');
+          rec[k] = original.substr(0, dash + 1) + std::to_string(std::stoi(original.substr(dash + 1)) + 1);
+          expectRejected(original + " made " + rec[k]);
+          rec[k] = original;
+        }
+        if (original == "a" && k + 1 < rec.size() && isGate(rec[k + 1])) {
+          rec[k] = "l";
+          expectRejected("kept " + rec[k + 1] + " dropped");
+          rec[k] = original;
+        }
+      }
+    }
+  }
+  EXPECT_GT(damaged, 100);
 }
 
 // Fast instances of the shared benchmark set beside the repository.
