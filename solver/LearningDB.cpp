@@ -340,6 +340,10 @@ void ComReason::addReason(Reason* r, DagNode* node, int bound) {
     if (open) {
       open = false;
       assert(nr != nullptr);
+      // An analysis can spell out far more derivations than the circuit has
+      // nodes (a gate shared by many reasons is resolved again in each of
+      // them): poll the time limit by the work done, as preprocessing does.
+      if ((++derivations & 4095) == 0) Common::checkTime();
       if (proof) {
         Common::proof_file << " ( ";
         nr->printProofClause();
@@ -407,10 +411,6 @@ void ComReason::replaceLit(Literal* l) {
     stuck = true;
     return;
   }
-  // An analysis can resolve far more literals than the circuit has nodes
-  // (the same gates come back through other reasons): poll the time limit
-  // by the work done, as preprocessing does.
-  if ((++expansions & 4095) == 0) Common::checkTime();
   if (verbose) std::cout << "Expanding " << v->name << std::endl;
   if (Common::do_proof) {
     Common::proof_file << " r ";

@@ -158,8 +158,8 @@ class ComReason {
   // which ends that run.
   bool trial = false;
   bool stuck = false;
-  // Resolution steps since the run began, for polling the time limit.
-  uint64_t expansions = 0;
+  // Derivations begun since the run began, for polling the time limit.
+  uint64_t derivations = 0;
   // While getEmpty walks: the nodes that add() inserts.
   std::vector<ListNode*>* added = nullptr;
 };
