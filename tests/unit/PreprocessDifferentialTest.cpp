@@ -23,6 +23,24 @@
 
 namespace {
 
+// Inputs x0, x1, ... spread evenly over blocks of alternating kinds, the
+// first existential when `exists_first`; returns their names in order.
+std::vector<std::string> alternatingPrefix(QbfDescription& d, int num_inputs, int num_blocks, bool exists_first) {
+  std::vector<std::string> names;
+  int kind = exists_first ? QbfDescription::kExists : QbfDescription::kForall;
+  for (int b = 0; b < num_blocks; b++) {
+    QbfDescription::Block block{kind, {}};
+    const int first = b * num_inputs / num_blocks, end = (b + 1) * num_inputs / num_blocks;
+    for (int i = first; i < end; i++) {
+      block.vars.push_back("x" + std::to_string(i));
+      names.push_back(block.vars.back());
+    }
+    d.prefix.push_back(block);
+    kind = kind == QbfDescription::kExists ? QbfDescription::kForall : QbfDescription::kExists;
+  }
+  return names;
+}
+
 // Few inputs, gates drawn mostly from the most recent ones, most of one kind
 // per circuit, and children repeated now and then: flattening then meets the
 // same shared gate under many parents, over many levels.
@@ -32,18 +50,7 @@ QbfDescription sharedCircuit(uint32_t seed) {
   QbfDescription d;
   const int num_inputs = 2 + below(6);
   const int num_blocks = 1 + below(std::min(4, num_inputs));
-  std::vector<std::string> pool;
-  int kind = below(2) ? QbfDescription::kExists : QbfDescription::kForall;
-  for (int b = 0; b < num_blocks; b++) {
-    QbfDescription::Block block{kind, {}};
-    const int first = b * num_inputs / num_blocks, end = (b + 1) * num_inputs / num_blocks;
-    for (int i = first; i < end; i++) {
-      block.vars.push_back("x" + std::to_string(i));
-      pool.push_back(block.vars.back());
-    }
-    d.prefix.push_back(block);
-    kind = kind == QbfDescription::kExists ? QbfDescription::kForall : QbfDescription::kExists;
-  }
+  std::vector<std::string> pool = alternatingPrefix(d, num_inputs, num_blocks, below(2));
   const int main_kind = below(2) ? QbfDescription::kAnd : QbfDescription::kOr;
   const int num_gates = 4 + below(below(10) == 0 ? 150 : 50);
   const int reach = 2 + below(6);
@@ -80,19 +87,7 @@ QbfDescription wideCircuit(uint32_t seed) {
   QbfDescription d;
   const int num_inputs = 3 + below(6);
   const int num_blocks = 2 + below(std::min(3, num_inputs - 1));
-  std::vector<std::string> inputs, pool;
-  int kind = below(2) ? QbfDescription::kExists : QbfDescription::kForall;
-  for (int b = 0; b < num_blocks; b++) {
-    QbfDescription::Block block{kind, {}};
-    const int first = b * num_inputs / num_blocks, end = (b + 1) * num_inputs / num_blocks;
-    for (int i = first; i < end; i++) {
-      block.vars.push_back("x" + std::to_string(i));
-      inputs.push_back(block.vars.back());
-    }
-    d.prefix.push_back(block);
-    kind = kind == QbfDescription::kExists ? QbfDescription::kForall : QbfDescription::kExists;
-  }
-  pool = inputs;
+  std::vector<std::string> inputs = alternatingPrefix(d, num_inputs, num_blocks, below(2)), pool = inputs;
   const int num_gates = 80 + below(160);
   for (int g = 0; g < num_gates; g++) {
     QbfDescription::Gate gate;
