@@ -129,11 +129,11 @@ int DagNode::assign(assign_value new_value, Reason* why, bool& already, bool for
     // implication; every set is still derived from reasons), and the other
     // line's value of the parents, fixed without this node, meets the clash
     // elsewhere. A clash whose analysis gets through stands.
-    if (forced && isUniversal(t) && dont_care && !circuit->clashAnalysable(t, why)) {
-      already = true;
-      return 0;
-    }
     if (forced && isUniversal(t)) {
+      if (dont_care && !circuit->clashAnalysable(t, why)) {
+        already = true;
+        return 0;
+      }
       if (t == 1) {
         result = -1;
         if (::verbose) traceNamed("** Conflict - forced universal ", name);

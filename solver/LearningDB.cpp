@@ -554,8 +554,7 @@ bool ComReason::analysable(int t, Reason* r) {
   const bool was_proof = Common::do_proof;
   ::verbose = false;
   Common::do_proof = false;
-  trial = true;
-  stuck = false;
+  trial = true;  // stuck is false outside a trial
   struct Restore {
     ComReason* c;
     bool v, p;
