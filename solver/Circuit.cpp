@@ -300,6 +300,31 @@ void Circuit::addOutputs(std::vector<std::string>& names) {
   outputs.insert(outputs.end(), names.begin(), names.end());
 }
 
+// The ISCAS reader takes names back in upper case, so the joining gate must
+// not meet any name as read back: "Root" with as many "0"s appended as the
+// first free spelling needs, compared with the circuit's names in upper case.
+std::string Circuit::joiningGateName() const {
+  static const char kBase[] = "ROOT";
+  std::vector<bool> taken;  // taken[k]: "ROOT" and k zeros, read back, is held
+  for (const auto& entry : name_map) {
+    const std::string& n = entry.first;
+    if (n.size() < 4) continue;
+    size_t i = 0;
+    for (; i < 4; i++) {
+      char c = n[i];
+      if (c >= 'a' && c <= 'z') c -= 'a' - 'A';
+      if (c != kBase[i]) break;
+    }
+    if (i < 4 || n.find_first_not_of('0', 4) != std::string::npos) continue;
+    const size_t zeros = n.size() - 4;
+    if (taken.size() <= zeros) taken.resize(zeros + 1, false);
+    taken[zeros] = true;
+  }
+  std::string name = "Root";
+  for (size_t k = 0; k < taken.size() && taken[k]; k++) name += "0";
+  return name;
+}
+
 bool Circuit::finalize() {
   if (outputs.empty()) {
     error("the circuit has no output");
@@ -312,8 +337,7 @@ bool Circuit::finalize() {
       return false;
     }
   } else {
-    std::string name = "Root";
-    while (lookup(name) != nullptr) name += "0";
+    std::string name = joiningGateName();
     DagNode* root = createGate(2, name, this);
     root->setDummyChildren(outputs);
     enterName(name, root);

@@ -173,6 +173,8 @@ class Circuit {
   bool checkLinked();
   bool checkQuantifiedGates();
   DagNode* makeInput(const std::string& name);
+  // The name of the AND gate that joins several outputs.
+  std::string joiningGateName() const;
 };
 
 // Same kind, same number of children, no child listed twice in either, and

@@ -228,6 +228,39 @@ TEST(IscasReader, TextWrittenFromBexoReadsBack) {
   }
 }
 
+// The AND gate that joins several outputs is written under a name that no
+// name of the circuit meets once the reader has put it in upper case: a
+// clash would read back as another circuit, or as a cycle.
+TEST(IscasReader, JoiningGateNameReadsBack) {
+  struct Row {
+    const char* text;
+    const char* joined;  // the joining gate's name as written
+  };
+  const Row rows[] = {
+      {"FORALL(root)\nEXISTS(b)\nOUTPUT(b, g)\ng = OR(b, root)\n", "Root0"},
+      {"FORALL(root)\nEXISTS(b)\nOUTPUT(b, g)\ng = OR(b, root)\nroot0 = AND(b, root)\n", "Root00"},
+      {"EXISTS(b, root00)\nOUTPUT(b, root0)\nroot0 = OR(b, root00)\nROOT = NOT(b)\n", "Root000"},
+      {"EXISTS(rooT00, a)\nOUTPUT(a, rooT00)\n", "Root"},
+      {"EXISTS(a, b)\nOUTPUT(a, b)\nroots = AND(a, b)\nr00t = OR(a, b)\n", "Root"},
+  };
+  auto upper = [](std::string s) {
+    for (char& c : s)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return s;
+  };
+  for (const Row& r : rows) {
+    ReadOutcome first = readIscas(r.text, true);
+    ASSERT_TRUE(first.ok) << r.text << first.err;
+    EXPECT_NE(first.iscas.find(std::string("OUTPUT( ") + r.joined + " )\n" + r.joined + " = AND( "),
+              std::string::npos)
+        << first.iscas;
+    ReadOutcome back = readIscas(first.iscas, true);
+    ASSERT_TRUE(back.ok) << first.iscas << back.err;
+    EXPECT_EQ(back.verdict, first.verdict) << first.iscas;
+    EXPECT_EQ(back.iscas, upper(first.iscas));
+  }
+}
+
 TEST(InputDispatcher, FilesThatCannotBeRead) {
   std::string missing = testDataDir() + "/no_such_file";
   std::string dir = testDataDir();
