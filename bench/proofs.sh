@@ -33,6 +33,8 @@ done
 [[ "$JOBS" =~ ^[1-9][0-9]*$ ]] || die "-j needs a positive number"
 QDIMACS_DIR="${QDIMACS_DIR:-$ROOT/../shared/bench/qdimacs}"
 ISCAS_DIR="${ISCAS_DIR:-$ROOT/../shared/bench/iscas}"
+[[ -f "$ISCAS_DIR/INDEX.tsv" ]] || die "no INDEX.tsv in ISCAS_DIR=$ISCAS_DIR"
+[[ -f "$QDIMACS_DIR/INDEX.tsv" ]] || die "no INDEX.tsv in QDIMACS_DIR=$QDIMACS_DIR"
 
 build_solver
 build_tool runlimit
