@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Proof traces of the benchmark instances: every ISCAS circuit (format 0) and
 # every QDIMACS instance (formats 2 and 4) goes through
-# `solver -proof problem proof`, and every trace of a decided run is replayed
-# by the independent checker (tests/support/ProofChecker).
+# `solver -proof problem proof`, and the trace of every run that ends with a
+# verdict or its own time-out (status 30) is replayed by the independent
+# checker (tests/support/ProofChecker).
 #
 #   bash bench/proofs.sh [-j N] [LIMIT] [FILTER]
 #
@@ -11,9 +12,9 @@
 #   -j N     N runs at once (default 1)
 #
 # Environment as for run.sh (QDIMACS_DIR, ISCAS_DIR, BUILD_DIR, SOLVER).
-# Runs that time out, and files the reader refuses (status 255), are counted,
-# not checked.  Exits 1 when a trace is
-# faulty or a run failed.
+# Runs killed at the processor limit of LIMIT + 3 seconds (the solver's own
+# time-out comes by LIMIT + 1) and files the reader refuses (status 255) are
+# counted, not checked.  Exits 1 when a trace is faulty or a run failed.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
@@ -49,22 +50,27 @@ check_one() {
   mkdir -p "$dir"
   name="$(basename "$file")"
   rm -f "$dir/problem" "$dir/proof"
-  line="$("$TOOLS_DIR/runlimit" -e "$dir/err" -c "$((LIMIT + 1))" -w "$((3 * LIMIT + 10))" -- \
+  line="$("$TOOLS_DIR/runlimit" -e "$dir/err" -c "$((LIMIT + 3))" -w "$((3 * LIMIT + 10))" -- \
     "$SOLVER" -bexo "$format" -t "$LIMIT" -proof "$dir/problem" "$dir/proof" "$file")"
   code="$(field "$line" exit)"
-  if [[ "$(field "$line" killed)" == 1 || "$code" == 30 || "$(field "$line" signal)" == 24 ]] ||
-    awk -v c="$(field "$line" cpu)" -v l="$LIMIT" 'BEGIN { exit !(c > l) }'; then
-    result="timeout"
+  # A time-out of the solver's own leaves whole records only; it is checked
+  # like a verdict and reported as "timeout, ok (...)".
+  local what=""
+  [[ "$code" == 30 ]] && what="timeout, "
+  if [[ "$(field "$line" killed)" == 1 || "$(field "$line" signal)" == 24 ]]; then
+    result="timeout, killed"
   elif [[ "$code" == 255 ]]; then
     result="rejected by the reader: $(head -c 200 "$dir/err" | tr '\n' ' ')"
-  elif [[ "$code" != 10 && "$code" != 20 ]]; then
+  elif [[ "$code" != 10 && "$code" != 20 && "$code" != 30 ]]; then
     result="FAILED: exit $code signal $(field "$line" signal): $(head -c 300 "$dir/err" | tr '\n' ' ')"
+  elif [[ ! -f "$dir/problem" && "$code" == 30 ]]; then
+    result="FAILED: a time-out that left no problem file"
   elif [[ ! -f "$dir/problem" ]]; then
     result="decided while reading, no trace"
   elif result="$("$TOOLS_DIR/proofcheck" "$dir/problem" "$dir/proof" "$code" 2>&1)"; then
-    result="ok ($result, $(stat -c %s "$dir/proof") bytes)"
+    result="${what}ok ($result, $(stat -c %s "$dir/proof") bytes)"
   else
-    result="FAULTY TRACE: $result"
+    result="${what}FAULTY TRACE: $result"
   fi
   printf '%-56s %s %-6s %s\n' "${name:0:56}" "$format" "$code" "$result" >"$WORK/results/$slot"
   rm -rf "$dir"
@@ -98,10 +104,11 @@ wait
 ((JOBS == 1)) || for ((i = 1; i <= slot; i++)); do cat "$WORK/results/$i"; done
 cat "$WORK/results/"* >"$WORK/all"
 ok="$(grep -c ' ok (' "$WORK/all" || true)"
-timeouts="$(grep -c ' timeout$' "$WORK/all" || true)"
+timeouts="$(grep -c ' timeout, ok (' "$WORK/all" || true)"
+killed="$(grep -c ' timeout, killed$' "$WORK/all" || true)"
 rejected="$(grep -c ' rejected by the reader' "$WORK/all" || true)"
 bad="$(grep -c -E 'FAILED|FAULTY' "$WORK/all" || true)"
 echo
-echo "traces checked and sound: $ok; timed out: $timeouts; rejected by the reader: $rejected;" \
-  "faulty traces or failed runs: $bad"
+echo "traces checked and sound: $ok, $timeouts of them of runs that timed out; killed past the limit: $killed;" \
+  "rejected by the reader: $rejected; faulty traces or failed runs: $bad"
 ((bad == 0))

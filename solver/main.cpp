@@ -11,6 +11,7 @@
 #include "Common.h"
 #include "NodeFactory.h"
 #include "Parser.h"
+#include "ProofFiles.h"
 #include "Solver.h"
 
 namespace {
@@ -111,9 +112,21 @@ int run(const RunState& state) {
 
   if (Common::do_proof && Common::proof_file.is_open()) {
     Common::proof_file.close();
-    if (Common::proof_file.fail()) {
+    // A time-out may come inside a record: the trace keeps its whole ones.
+    if (Common::proof_file.fail() || (timed_out && !cutToLastLineFeed(state.proof_name))) {
       // A trace cut short must not pass for a complete one.
       error(" can't write proof file");
+      deleteAllNodes();
+      return STATUS_INPUT_ERROR;
+    }
+  } else if (timed_out && Common::do_proof && !state.iscas) {
+    // Timed out before the problem file was written: an empty one and an
+    // empty trace, so that no earlier run's pair passes for this one's.
+    const char* failed = !leaveEmpty(state.output_name) ? " can't open ISCAS file"
+                         : !leaveEmpty(state.proof_name) ? " can't open proof file"
+                                                         : nullptr;
+    if (failed != nullptr) {
+      error(failed);
       deleteAllNodes();
       return STATUS_INPUT_ERROR;
     }

@@ -34,6 +34,7 @@
 //                             A one-line define of PIECES serves several rows as @NAME.
 //   status: N                 the exit status that must be reported
 //   time-limit: S             wall-clock seconds before the program is killed (default 60)
+//   cpu-limit: S              the program ends within S seconds of processor time
 //   memory-limit: BYTES       the program's address space is limited to BYTES (as by
 //                             prlimit --as); skipped in the sanitized build, whose
 //                             shadow memory alone takes terabytes of address space
@@ -56,6 +57,8 @@
 //   file NAME: TEXT           the program left {tmp}/NAME with exactly this content
 //   file NAME has: TEXT       {tmp}/NAME exists and contains TEXT
 //   no-file: NAME             {tmp}/NAME does not exist
+//   proof-trace: PROBLEM PROOF  the proof checker (tests/support/ProofChecker) accepts
+//                             the trace {tmp}/PROOF of {tmp}/PROBLEM with the row's status
 //
 // A one-line TEXT stands for that line and its line feed (so "stdout: x" means
 // the output "x\n"); write a block for anything else. -line, -like, -has and
@@ -95,6 +98,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ProofChecker.h"
 #include "TestPaths.h"
 
 extern char** environ;
@@ -139,11 +143,13 @@ struct Row {
   bool has_status = false;
   int status = 0;
   int time_limit = 60;
+  double cpu_limit = 0;           // 0: none
   long long memory_limit = 0;     // 0: none
   long long file_size_limit = 0;  // 0: none
   std::string stdout_file;        // empty: captured
   std::vector<StreamCheck> out, err;
   std::vector<FileCheck> files;
+  std::vector<std::string> proof_trace;  // empty, or the names of the problem and the trace
   std::string load_error;  // a malformed row or file fails as its own test
 };
 
@@ -461,6 +467,13 @@ class CasesFile {
       if (!row.has_status) problem = "status must be a number";
     } else if (key == "time-limit") {
       if (!parseInt(value, row.time_limit) || row.time_limit <= 0) problem = "bad time-limit";
+    } else if (key == "cpu-limit") {
+      int seconds = 0;
+      if (!parseInt(value, seconds) || seconds <= 0) problem = "bad cpu-limit";
+      row.cpu_limit = seconds;
+    } else if (key == "proof-trace") {
+      splitWords(value, row.proof_trace, problem);
+      if (row.proof_trace.size() != 2) problem = "expected 'proof-trace: PROBLEM PROOF'";
     } else if (key == "memory-limit" || key == "file-size-limit") {
       long long& limit = key[0] == 'm' ? row.memory_limit : row.file_size_limit;
       if (!parseNumber(value, limit) || limit <= 0) problem = "bad " + key;
@@ -578,6 +591,7 @@ struct Outcome {
   bool exited = false;
   int status = -1;
   int signal = 0;
+  double cpu_seconds = 0;  // user and system time of the program
   std::string out, err;
 };
 
@@ -636,18 +650,21 @@ Outcome runProgram(const std::string& program, const std::vector<std::string>& a
   o.started = true;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(time_limit);
   int wstatus = 0;
+  rusage usage{};
   while (true) {
-    pid_t r = waitpid(pid, &wstatus, WNOHANG);
+    pid_t r = wait4(pid, &wstatus, WNOHANG, &usage);
     if (r == pid) break;
     if (r < 0 && errno != EINTR) return o;
     if (std::chrono::steady_clock::now() > deadline) {
       kill(pid, SIGKILL);
-      waitpid(pid, &wstatus, 0);
+      wait4(pid, &wstatus, 0, &usage);
       o.timed_out = true;
       break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
+  o.cpu_seconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                  static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   if (WIFEXITED(wstatus)) {
     o.exited = true;
     o.status = WEXITSTATUS(wstatus);
@@ -787,6 +804,9 @@ TEST_P(E2E, Run) {
   if (o.exited) {
     EXPECT_EQ(row.status, o.status) << "exit status; stderr:\n" << o.err;
   }
+  if (row.cpu_limit > 0) {
+    EXPECT_LE(o.cpu_seconds, row.cpu_limit) << "seconds of processor time";
+  }
   for (const char* report : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:"})
     if (o.err.find(report) != std::string::npos) ADD_FAILURE() << "sanitizer report:\n" << o.err;
   checkStream("stdout", o.out, row.out);
@@ -804,6 +824,12 @@ TEST_P(E2E, Run) {
     } else if (content.find(f.text) == std::string::npos) {
       ADD_FAILURE() << "file " << f.name << " lacks " << quoted(f.text) << "; it is:\n" << content;
     }
+  }
+  if (!row.proof_trace.empty()) {
+    std::string error;
+    EXPECT_TRUE(checkProofFiles((work / row.proof_trace[0]).string(), (work / row.proof_trace[1]).string(),
+                                row.status, &error))
+        << "the proof checker rejects " << row.proof_trace[1] << ": " << error;
   }
   if (!HasFailure()) {
     std::error_code ec;

@@ -96,6 +96,9 @@ bool ProofChecker::loadProblem(const std::string& iscasText) {
   nextId_ = 1;
   records_ = 0;
   error_.clear();
+  // A run that timed out before writing the circuit leaves the file empty.
+  emptyProblem_ = iscasText.empty();
+  if (emptyProblem_) return true;
 
   std::vector<std::string> tok = iscasTokens(iscasText);
   size_t p = 0;
@@ -585,9 +588,14 @@ bool ProofChecker::check(const std::string& proofText, int status) {
   learned_.clear();
   nextId_ = 1;
   records_ = 0;
-  if (root_ < 0) return fail("no problem loaded");
+  if (root_ < 0 && !emptyProblem_) return fail("no problem loaded");
   if (status != 10 && status != 20 && status != 30)
     return fail("exit status " + std::to_string(status) + " has no proof");
+  if (emptyProblem_) {
+    if (status == 30 && proofText.empty()) return true;
+    return fail("the problem file is empty: only a run that timed out before writing it leaves one, and "
+                "then with an empty trace");
+  }
   if (status == 30 && !proofText.empty() && proofText.back() != '\n')
     return fail("after a time-out the trace must end with a learned set's line feed");
   if (status != 30 && (proofText.empty() || proofText.back() == '\n'))

@@ -28,7 +28,8 @@
 //   - every record but the last stores a learned set with at least one
 //     non-reducible literal; the last one derives the empty set on line 1 for a
 //     false formula (status 20) or on line 0 for a true one (status 10); after a
-//     time-out (status 30) the trace ends with a learned set's line feed.
+//     time-out (status 30) the trace ends with a learned set's line feed or
+//     is empty.
 // Names of gates split by quantifier level ("NAME[lvl N]") may hold a blank.
 // A literal is reducible on line 1 when it is a universal input, on line 0
 // when it is an existential input; gates never are.
@@ -43,7 +44,9 @@ class ProofChecker {
  public:
   // Reads the problem text.  False (see error()) when it is not a circuit
   // the checker can use: bad syntax, an undefined name, a cycle, an output
-  // count other than one, a reachable input without quantifier block.
+  // count other than one, a reachable input without quantifier block.  An
+  // empty text is what a run leaves that timed out before writing the
+  // circuit: it loads, and only an empty trace with status 30 passes it.
   bool loadProblem(const std::string& iscasText);
 
   // Replays the whole proof text; `status` is the solver's exit status (10,
@@ -87,6 +90,7 @@ class ProofChecker {
   std::vector<Node> nodes_;
   std::unordered_map<std::string, int> ids_;
   int root_ = -1;
+  bool emptyProblem_ = false;
   std::unordered_map<int, LearnedSet> learned_;
   int nextId_ = 1;
   int records_ = 0;

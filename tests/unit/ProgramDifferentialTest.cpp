@@ -412,9 +412,9 @@ struct SharingExpectation {
 };
 
 // What went wrong in the run `p`, or nothing. With the files of "-proof",
-// the checker replays the trace of a verdict, which is then removed (traces
-// may be large). A run may use the second past its limit that "-t" grants
-// and two more, for the polls between preprocessing passes.
+// the checker replays the trace of a verdict or a time-out, which is then
+// removed (traces may be large). A run may use the second past its limit
+// that "-t" grants and two more, for the polls between preprocessing passes.
 std::string sharingFault(const Process& p, const SharingExpectation& e, const std::string& problem = "",
                          const std::string& trace = "") {
   std::string fault;
@@ -429,7 +429,7 @@ std::string sharingFault(const Process& p, const SharingExpectation& e, const st
   } else if ((p.status != e.verdict && p.status != 30) || !p.err.empty()) {
     fault = "gave " + verdictName(p.status) + ", expected " + verdictName(e.verdict);
     if (!p.err.empty()) fault += ", error stream: " + p.err.substr(0, p.err.find('\n'));
-  } else if (!trace.empty() && p.status == e.verdict) {
+  } else if (!trace.empty()) {
     std::string error;
     if (!checkProofFiles(problem, trace, p.status, &error)) return "the proof checker rejects the trace: " + error;
   }

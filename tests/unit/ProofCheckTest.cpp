@@ -325,6 +325,33 @@ TEST(ProofCheckTest, ProblemText) {
   }
 }
 
+// A run that timed out before writing the circuit leaves an empty problem
+// file and an empty trace: only that pair, with status 30, passes.
+TEST(ProofCheckTest, EmptyProblemFile) {
+  const struct {
+    const char* proof;
+    int status;
+    bool ok;
+  } cases[] = {{"", 30, true},
+               {"1 ( o a -G ) | 1\n", 30, false},
+               {"", 20, false},
+               {"1 ( o a -G ) | 1", 20, false},
+               {"", 40, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.proof) + " with status " + std::to_string(c.status));
+    ProofChecker checker;
+    ASSERT_TRUE(checker.loadProblem(""));
+    EXPECT_EQ(checker.check(c.proof, c.status), c.ok) << checker.error();
+    EXPECT_EQ(checker.records(), 0);
+  }
+  // A circuit loaded afterwards is checked as usual.
+  ProofChecker checker;
+  ASSERT_TRUE(checker.loadProblem(""));
+  ASSERT_TRUE(checker.loadProblem(kContradiction));
+  EXPECT_FALSE(checker.check("1 ( gate-NX-1 a NX", 30));
+  EXPECT_TRUE(checker.check("", 30)) << checker.error();
+}
+
 // A gate's block comes from its deepest child, so a gate over a universal
 // input blocks that input's reduction, and one over outer inputs only does
 // not.  Blocks: X 2, U 4, J 3, H 5, the root G 1.
