@@ -34,6 +34,19 @@ int64_t processorTicks();
 // Throws the int -1 once more whole seconds than `timeout` have passed since
 // `start_time`.
 void checkTime();
+
+// Work done so far by the loops that poll the time limit by what they do
+// rather than by the clock.
+extern uint64_t work_done;
+// Counts units of work (a node, a name, a number or a clause handled, each
+// bounded in cost) and runs the time check once per 4096 units: reading the
+// processor clock costs about as much as a few dozen units, so polling stays
+// cheap and the limit is still met within a small fraction of a second.
+inline void countWork(uint64_t units) {
+  const uint64_t before = work_done;
+  work_done += units;
+  if ((before ^ work_done) >> 12) checkTime();
+}
 }  // namespace Common
 
 extern bool verbose;

@@ -221,6 +221,7 @@ int updateOpps(Rework& s, const Where& w, int var) {
 // false when the clause set is contradictory.
 bool effUnitProp(Rework& s) {
   for (int k = s.clsStart; k < s.clsEnd; ++k) {
+    Common::countWork(1 + static_cast<size_t>(s.f[k][1]));
     setCnts(s, k);
     if (s.clsCnt[k] == 0) return false;
     if (s.clsCnt[k] == 1) {
@@ -237,6 +238,7 @@ bool effUnitProp(Rework& s) {
   for (int i = 0; i < s.fill; ++i) {
     int lit = s.units[i];
     int x = mag(lit);
+    Common::countWork(1 + static_cast<size_t>(s.pos[x][1]) + static_cast<size_t>(s.neg[x][1]));
     updateSames(s, lit > 0 ? s.pos[x] : s.neg[x], lit);
     s.fill = updateOpps(s, lit > 0 ? s.neg[x] : s.pos[x], x);
   }
@@ -276,6 +278,7 @@ void shrinkAndMove(Rework& s, int v, int o) {
 bool gatherClauses(Rework& s, int v) {
   int64_t occs = int64_t(s.pos[v][1]) + s.neg[v][1];
   if (occs <= 3) return false;
+  Common::countWork(static_cast<uint64_t>(occs));
   int64_t o64 = static_cast<int64_t>(s.f.size());
   if (o64 > INT_MAX - 2) return false;  // no id left for the new records
   int o = static_cast<int>(o64);
@@ -342,7 +345,8 @@ int QdToBexo::reworkImpl(SubFmlas& fmlas, int top, int numVars, int64_t realVars
     int64_t bestP = 0, bestS = 0;
     int bestV = 0, chosen = 0;
     bool early = false;
-    for (int step = 0; step < V; ++step) {
+    int step = 0;
+    for (; step < V; ++step) {
       int K = start + 1 + step;
       if (K > V) K -= V;
       if (qdepths[K] < 0) continue;
@@ -360,6 +364,9 @@ int QdToBexo::reworkImpl(SubFmlas& fmlas, int top, int numVars, int64_t realVars
         break;
       }
     }
+    // A scan may visit every variable, and the loop may run a scan per
+    // variable.
+    Common::countWork(1 + static_cast<uint64_t>(step));
     if (early) {
       start = chosen;
       startUsed = true;
@@ -421,6 +428,9 @@ bool QdToBexo::readIntList(std::vector<int>& list, std::istream& in, bool quanti
   line_.clear();
   std::getline(in, line_);
   if (lineNum < INT_MAX) ++lineNum;
+  // The conversion polls the time limit by the work done: the lines read,
+  // the clauses and occurrences handled, the records written.
+  Common::countWork(1 + line_.size() / 8);
   const char* p = line_.data();
   const char* e = p + line_.size();
   while (p < e && isWhite(*p)) ++p;
@@ -507,6 +517,7 @@ int QdToBexo::printAndOr(SubFmlas& fmlas, int ref, int numVars) {
     const SubFmla& r = fmlas[fr.idx];
     size_t end = r.size() < 2 ? 0 : std::min(r.size(), static_cast<size_t>(r[1]) + 2);
     if (fr.next == 0) {
+      Common::countWork(1 + (end > 2 ? end - 2 : 0));
       out_.append(fr.conj ? "c\n" : "d\n");
       posBuf_.clear();
       negBuf_.clear();
@@ -650,12 +661,14 @@ bool QdToBexo::convert(std::istream& in) {
     vars.erase(std::unique(vars.begin(), vars.end()), vars.end());
     origVar_.swap(vars);
     V = static_cast<int>(origVar_.size()) - 1;
-    for (SubFmla& r : clauses)
+    for (SubFmla& r : clauses) {
+      Common::countWork(r.size());
       for (size_t i = 2; i < r.size(); ++i) {
         int d = static_cast<int>(std::lower_bound(origVar_.begin(), origVar_.end(), mag(r[i])) -
                                  origVar_.begin());
         r[i] = r[i] < 0 ? -d : d;
       }
+    }
   }
   auto dense = [&](int v) -> int {
     if (origVar_.empty()) return v;
@@ -673,17 +686,22 @@ bool QdToBexo::convert(std::istream& in) {
     // filled in clause order through one flat array, which keeps the random
     // accesses on small arrays.
     std::vector<int> cnt(2 * (static_cast<size_t>(V) + 1), 0);
-    for (const SubFmla& r : clauses)
+    for (const SubFmla& r : clauses) {
+      Common::countWork(r.size());
       for (size_t i = 2; i < r.size(); ++i) ++cnt[r[i] > 0 ? 2 * r[i] : 2 * -r[i] + 1];
+    }
     std::vector<size_t> at(cnt.size() + 1, 0);
     for (size_t i = 0; i < cnt.size(); ++i) at[i + 1] = at[i] + cnt[i];
     std::vector<int> flat(at.back());
     int k = T + 1;
     for (const SubFmla& r : clauses) {
+      Common::countWork(r.size());
       for (size_t i = 2; i < r.size(); ++i) flat[at[r[i] > 0 ? 2 * r[i] : 2 * -r[i] + 1]++] = k;
       ++k;
     }
     for (int v = 0; v <= V; ++v) {
+      Common::countWork(1 + static_cast<size_t>(cnt[2 * static_cast<size_t>(v)]) +
+                        static_cast<size_t>(cnt[2 * static_cast<size_t>(v) + 1]));
       for (int side = 0; side < 2; ++side) {
         size_t idx = 2 * static_cast<size_t>(v) + side;
         Where& w = side == 0 ? posW[v] : negW[v];
@@ -698,6 +716,7 @@ bool QdToBexo::convert(std::istream& in) {
   Qblocks blocks(1);
   if (numQLines > 0) {
     for (size_t j = 1; j <= numQLines; ++j) {
+      Common::countWork(1 + (qStarts[j] - qStarts[j - 1]));
       int sj = qLetters[j - 1] == 'e' ? static_cast<int>(j) : -static_cast<int>(j);
       std::vector<int> block{sj, static_cast<int>(qStarts[j] - qStarts[j - 1])};
       for (size_t i = qStarts[j - 1]; i < qStarts[j]; ++i) {
@@ -741,6 +760,7 @@ bool QdToBexo::convert(std::istream& in) {
   if (numQLines > 0) {
     bool any = false;
     for (int v = 1; v <= V; ++v) {
+      Common::countWork(1);
       if (depths[v] != 0 || (posW[v][1] == 0 && negW[v][1] == 0)) continue;
       if (!any) out_.push_back('e');
       any = true;
@@ -750,6 +770,7 @@ bool QdToBexo::convert(std::istream& in) {
     }
     if (any) out_.push_back('\n');
     for (size_t j = 1; j <= numQLines; ++j) {
+      Common::countWork(1 + (qStarts[j] - qStarts[j - 1]));
       out_.push_back(qLetters[j - 1]);
       for (size_t i = qStarts[j - 1]; i < qStarts[j]; ++i) {
         out_.push_back(' ');
@@ -763,6 +784,7 @@ bool QdToBexo::convert(std::istream& in) {
       return fail("Too many variables to list without quantifier lines: " + toSt(numVars));
     out_.push_back('e');
     for (int64_t v = 1; v <= numVars; ++v) {
+      Common::countWork(1);
       out_.push_back(' ');
       putNumber(v);
       if (out_.size() >= 65536) flushOut();
