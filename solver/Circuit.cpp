@@ -265,17 +265,19 @@ DagNode* Circuit::makeInput(const std::string& name) {
   return leaf;
 }
 
-// Building polls the time limit by the names it handles; each operation
-// counts its work before it changes anything, so a time-out leaves the
-// circuit as the operations before it made it.
+// Building polls the time limit by the names it handles, each counted before
+// it changes anything: a time-out leaves the circuit as the names before it
+// made it.
 void Circuit::addInputs(std::vector<std::string>& names) {
-  Common::countWork(1 + names.size());
-  for (const std::string& n : names)
+  Common::countWork(1);
+  for (const std::string& n : names) {
+    Common::countWork(1);
     if (lookup(n) == nullptr) makeInput(n);
+  }
 }
 
 void Circuit::addQuantifier(std::vector<std::string>& names, int kind) {
-  Common::countWork(1 + names.size());
+  Common::countWork(1);
   if (quantifiers.empty() || quantifiers.back()->type != kind) {
     QuantifierBlock* q = new QuantifierBlock();
     q->type = kind;
@@ -285,6 +287,7 @@ void Circuit::addQuantifier(std::vector<std::string>& names, int kind) {
   QuantifierBlock* q = quantifiers.back();
   const int k = static_cast<int>(quantifiers.size());
   for (const std::string& n : names) {
+    Common::countWork(1);
     DagNode* node = lookup(n);
     if (node == nullptr) node = makeInput(n);
     q->vars.push_back(node);

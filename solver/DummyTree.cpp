@@ -545,6 +545,7 @@ int dummyTreePreproc(DummyTreeNode* top, int base, int* allVars) {
 void DummyTreeNode::listLeaves(std::vector<std::string>& names) const {
   for (int l : leafs) {
     assert(l != 0 && "leafs[i] != 0");
+    Common::countWork(1);
     names.push_back(l < 0 ? "n" + toSt(-l) : toSt(l));
   }
 }

@@ -264,10 +264,13 @@ std::string shortDigits(const std::string& digits) {
   return digits.substr(0, 24) + "...";
 }
 
-// Releases the block tree however the read ends, time-out included.
+// Releases the block tree however the read ends; a time-out leaves it to the
+// end of the process where the build allows.
 struct TreeOwner {
   DummyTreeNode* top = nullptr;
-  ~TreeOwner() { release(); }
+  ~TreeOwner() {
+    if (!Common::leaveToProcessEnd()) release();
+  }
   void release() {
     deleteTree(top);
     top = nullptr;

@@ -320,6 +320,7 @@ int QdToBexo::reworkImpl(SubFmlas& fmlas, int top, int numVars, int64_t realVars
   const int T = mag(top);
   assert(T == V + 1);
   Rework s(fmlas, posWheres, negWheres, qdepths, V, realVars, T);
+  Common::LeaveOnUnwind<std::vector<Rework::Recount> > keepRecounts(s.recounts);
   size_t nv = static_cast<size_t>(V) + 2;
   size_t nr = fmlas.size() + 2;
   s.posCnt.assign(nv, 0);
@@ -336,7 +337,10 @@ int QdToBexo::reworkImpl(SubFmlas& fmlas, int top, int numVars, int64_t realVars
     s.negCnt[v] = negWheres[v][1];
   }
 
-  if (!effUnitProp(s)) return top;
+  if (!effUnitProp(s)) {
+    Common::releaseCounted(s.recounts);
+    return top;
+  }
 
   int64_t threshold = 0x60000000;
   int start = V;                 // the next scan begins after this variable
@@ -383,6 +387,7 @@ int QdToBexo::reworkImpl(SubFmlas& fmlas, int top, int numVars, int64_t realVars
     }
   }
   findDel(fmlas[T], 0);
+  Common::releaseCounted(s.recounts);
   return top;
 }
 
@@ -616,7 +621,10 @@ bool QdToBexo::convert(std::istream& in) {
   const size_t numQLines = qLetters.size();
 
   // Clauses, as read (sorted by the list reader).
+  // A time-out leaves these records, one per clause or variable, to the end
+  // of the process.
   std::vector<SubFmla> clauses;
+  Common::LeaveOnUnwind<std::vector<SubFmla> > keepClauses(clauses);
   int64_t numLits = 0;
   int maxMentioned = 0;
   for (int v : qVars) maxMentioned = std::max(maxMentioned, v);
@@ -681,6 +689,7 @@ bool QdToBexo::convert(std::istream& in) {
   // Records.
   const int T = V + 1;
   Wheres posW(static_cast<size_t>(V) + 1), negW(static_cast<size_t>(V) + 1);
+  Common::LeaveOnUnwind<Wheres> keepPos(posW), keepNeg(negW);
   {
     // Occurrence lists sized exactly first: a counting pass, then each list
     // filled in clause order through one flat array, which keeps the random
@@ -714,6 +723,7 @@ bool QdToBexo::convert(std::istream& in) {
   }
   Qdepths depths(static_cast<size_t>(V) + 1, 0);
   Qblocks blocks(1);
+  Common::LeaveOnUnwind<Qblocks> keepBlocks(blocks);
   if (numQLines > 0) {
     for (size_t j = 1; j <= numQLines; ++j) {
       Common::countWork(1 + (qStarts[j] - qStarts[j - 1]));
@@ -735,6 +745,7 @@ bool QdToBexo::convert(std::istream& in) {
     blocks.push_back(std::move(block));
   }
   SubFmlas fmlas(static_cast<size_t>(T));
+  Common::LeaveOnUnwind<SubFmlas> keepFmlas(fmlas);
   fmlas.reserve(static_cast<size_t>(T) + clauses.size() + 1);
   {
     SubFmla topRec;
@@ -796,6 +807,10 @@ bool QdToBexo::convert(std::istream& in) {
   printAndOr(fmlas, topRef, V);
   out_.append("/q\nQBF\n");
   flushOut();
+  Common::releaseCounted(fmlas);
+  Common::releaseCounted(posW);
+  Common::releaseCounted(negW);
+  Common::releaseCounted(blocks);
   if (!bexoText) return fail("Out of memory while writing the bexo text");
   return true;
 }
