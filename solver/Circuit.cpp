@@ -265,12 +265,19 @@ DagNode* Circuit::makeInput(const std::string& name) {
   return leaf;
 }
 
+// Building polls the time limit by the names it handles, each counted before
+// it changes anything: a time-out leaves the circuit as the names before it
+// made it.
 void Circuit::addInputs(std::vector<std::string>& names) {
-  for (const std::string& n : names)
+  Common::countWork(1);
+  for (const std::string& n : names) {
+    Common::countWork(1);
     if (lookup(n) == nullptr) makeInput(n);
+  }
 }
 
 void Circuit::addQuantifier(std::vector<std::string>& names, int kind) {
+  Common::countWork(1);
   if (quantifiers.empty() || quantifiers.back()->type != kind) {
     QuantifierBlock* q = new QuantifierBlock();
     q->type = kind;
@@ -280,6 +287,7 @@ void Circuit::addQuantifier(std::vector<std::string>& names, int kind) {
   QuantifierBlock* q = quantifiers.back();
   const int k = static_cast<int>(quantifiers.size());
   for (const std::string& n : names) {
+    Common::countWork(1);
     DagNode* node = lookup(n);
     if (node == nullptr) node = makeInput(n);
     q->vars.push_back(node);
@@ -289,6 +297,7 @@ void Circuit::addQuantifier(std::vector<std::string>& names, int kind) {
 }
 
 void Circuit::addGate(std::string name, int kind, std::vector<std::string>& childNames) {
+  Common::countWork(1 + childNames.size());
   DagNode* g = createGate(kind, name, this);
   g->setDummyChildren(childNames);
   enterName(name, g);
@@ -394,6 +403,9 @@ bool Circuit::buildDag(bool& plain) {
   std::vector<DagNode*> found;
   auto resolve = [&](DagNode* n) {
     const std::vector<std::string>& names = *n->childNames;
+    // Counted before anything of n changes: a time-out leaves every gate
+    // either linked or with its child names.
+    Common::countWork(1 + names.size());
     const size_t base = found.size();
     found.resize(base + names.size());
     const size_t ahead = std::min(names.size(), AHEAD);
@@ -488,6 +500,7 @@ bool Circuit::checkLinked() {
   while (!stack.empty()) {
     DagNode* n = stack.back();
     stack.pop_back();
+    Common::countWork(1 + static_cast<size_t>(n->num_children));
     const std::string name(n->name);
     if (n->isLeaf()) {
       if (n->block_num == -1) {
@@ -519,6 +532,7 @@ bool Circuit::checkLinked() {
 
 bool Circuit::checkQuantifiedGates() {
   for (QuantifierBlock* q : quantifiers) {
+    Common::countWork(1 + q->vars.size());
     for (DagNode* v : q->vars) {
       if (!v->isLeaf()) {
         error(("a quantifier statement names the gate " + std::string(v->name)).c_str());
@@ -612,15 +626,9 @@ struct WalkFrame {
 
 bool bySeq(const DagNode* a, const DagNode* b) { return a->seq < b->seq; }
 
-// The passes poll the time limit as the tree pre-solver does, by the work
-// done rather than by the clock: one reading of the processor clock per 4096
-// units (a node handled, a child moved).
-uint64_t prep_work = 0;
-inline void prepTick(size_t units) {
-  const uint64_t before = prep_work;
-  prep_work += units;
-  if ((before ^ prep_work) >> 12) Common::checkTime();
-}
+// The passes poll the time limit by the work done (a node handled, a child
+// moved), as the readers and the building do.
+inline void prepTick(size_t units) { Common::countWork(units); }
 
 // Visits the nodes below start depth-first, children in their current order,
 // as the recursive walk would, without using the call stack: enter(n) handles

@@ -19,6 +19,7 @@ int tmp = 0;
 std::ofstream proof_file;
 bool do_proof = false;
 int backtracks = 0;
+uint64_t work_done = 0;
 
 int64_t processorTicks() {
   timespec ts;

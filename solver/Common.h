@@ -5,8 +5,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <fstream>
+#include <new>
 #include <string>
+#include <utility>
 
 namespace Common {
 // 0 false, 1 true, 3 undecided; only the bexo reader's tree pre-solver
@@ -34,6 +37,62 @@ int64_t processorTicks();
 // Throws the int -1 once more whole seconds than `timeout` have passed since
 // `start_time`.
 void checkTime();
+
+// Work done so far by the loops that poll the time limit by what they do
+// rather than by the clock.
+extern uint64_t work_done;
+// Counts units of work (a node, a name, a number or a clause handled, each
+// bounded in cost) and runs the time check once per 4096 units: reading the
+// processor clock costs about as much as a few dozen units, so polling stays
+// cheap and the limit is still met within a small fraction of a second.
+inline void countWork(uint64_t units) {
+  const uint64_t before = work_done;
+  work_done += units;
+  if ((before ^ work_done) >> 12) checkTime();
+}
+
+// Whether an exception is unwinding past memory that may be left to the end
+// of the process: the readers let only a time-out or a refused allocation
+// pass, and the run ends right after either. Taking a large structure apart
+// costs as much as building it did. The leak-checked builds free everything.
+inline bool leaveToProcessEnd() {
+#ifdef QBF_FULL_TEARDOWN
+  return false;
+#else
+  return std::uncaught_exceptions() > 0;
+#endif
+}
+
+// Declared right after a large container of containers: while an exception
+// unwinds past it, the container's contents are handed over to a record that
+// the end of the process takes back, so the container's own destruction is
+// quick. Without an exception, or where no record can be had, the container
+// is freed as usual.
+template <class T>
+class LeaveOnUnwind {
+ public:
+  explicit LeaveOnUnwind(T& held) : held_(held) {}
+  LeaveOnUnwind(const LeaveOnUnwind&) = delete;
+  LeaveOnUnwind& operator=(const LeaveOnUnwind&) = delete;
+  ~LeaveOnUnwind() {
+    if (leaveToProcessEnd()) (void)new (std::nothrow) T(std::move(held_));
+  }
+
+ private:
+  T& held_;
+};
+
+// Frees a container of containers from its back, one element per unit of
+// work, so that freeing a large one polls the time limit as making it did.
+// A time-out leaves the elements not yet freed in place.
+template <class T>
+void releaseCounted(T& held) {
+  while (!held.empty()) {
+    countWork(1);
+    held.pop_back();
+  }
+  T().swap(held);
+}
 }  // namespace Common
 
 extern bool verbose;

@@ -351,6 +351,7 @@ void DagNode::setBlockNum(bool isRoot, bool childrenDone) {
     }
     DagNode* done = f.node;
     stack.pop_back();
+    Common::countWork(1 + static_cast<size_t>(done->num_children));
     // A gate may be reached twice before it is finished only through a
     // cycle, which linking rules out.
     if (done->block_num == -1) numberGate(done, done == this && isRoot);

@@ -14,13 +14,10 @@ namespace {
 const int HASH_PRIME = 104729;
 const int HASH_KEYS = 2 * HASH_PRIME + 2;
 
-// The time check of the walks. Reading the processor clock costs about as
-// much as handling a few dozen nodes, so inside a walk it runs at every 64th
-// node; each walk starts with one.
-unsigned timeTicks = 0;
-inline void nodeTimeCheck() {
-  if ((++timeTicks & 63) == 0) Common::checkTime();
-}
+// The time check of the walks: a node of the tree costs about as much as 64
+// units of the work count elsewhere, so inside a walk the clock is read at
+// every 64th node; each walk starts with one.
+inline void nodeTimeCheck() { Common::countWork(64); }
 }  // namespace
 
 DummyTreeNode::DummyTreeNode(int type) : type(type) {
@@ -548,6 +545,7 @@ int dummyTreePreproc(DummyTreeNode* top, int base, int* allVars) {
 void DummyTreeNode::listLeaves(std::vector<std::string>& names) const {
   for (int l : leafs) {
     assert(l != 0 && "leafs[i] != 0");
+    Common::countWork(1);
     names.push_back(l < 0 ? "n" + toSt(-l) : toSt(l));
   }
 }

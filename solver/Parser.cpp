@@ -55,9 +55,12 @@ void Parser::getChar() {
   if (c >= 'a' && c <= 'z') c -= 'a' - 'A';
   current = static_cast<char>(c);
   if (current == '#') {
+    size_t skipped = 0;
     do {
       c = buf->sbumpc();
+      ++skipped;
     } while (c != std::char_traits<char>::eof() && c != '\n');
+    Common::countWork(skipped / 16);
     if (c != '\n') {
       current = 0;
       ended = true;
@@ -65,7 +68,10 @@ void Parser::getChar() {
     }
     current = '\n';
   }
-  if (current == '\n') ++lineNum;
+  if (current == '\n') {
+    ++lineNum;
+    Common::countWork(1);
+  }
 }
 
 // A zero byte in the input reads as its end: current is 0 either way, and no
@@ -95,6 +101,9 @@ std::string Parser::getToken() {
     token += current;
     getChar();
   }
+  // The reader polls the time limit by the text it reads: per token, per
+  // line and per stretch of comment.
+  Common::countWork(1 + token.size() / 16);
   return token;
 }
 
@@ -255,10 +264,13 @@ std::string shortDigits(const std::string& digits) {
   return digits.substr(0, 24) + "...";
 }
 
-// Releases the block tree however the read ends, time-out included.
+// Releases the block tree however the read ends; a time-out leaves it to the
+// end of the process where the build allows.
 struct TreeOwner {
   DummyTreeNode* top = nullptr;
-  ~TreeOwner() { release(); }
+  ~TreeOwner() {
+    if (!Common::leaveToProcessEnd()) release();
+  }
   void release() {
     deleteTree(top);
     top = nullptr;
@@ -360,6 +372,7 @@ bool BexoReader::readNumber(int& out) {
 }
 
 bool BexoReader::readIntList(DummyTreeNode* node, const std::string& text, bool negate) {
+  Common::countWork(1 + text.size() / 8);
   size_t i = 0, n = text.size();
   while (i < n) {
     unsigned char c = static_cast<unsigned char>(text[i]);
@@ -423,7 +436,11 @@ void BexoReader::attach(DummyTreeNode* node) {
 }
 
 // Reads a block's letter and everything up to its members, and opens it.
+// The reader polls the time limit per block, line and number; every node is
+// in the tree before the next poll, so that a time-out leaves all of them to
+// the tree's owner.
 bool BexoReader::startBlock() {
+  Common::countWork(1);
   skipWhite();
   int letter = get();
   if (letter == 'q') {
@@ -454,6 +471,7 @@ bool BexoReader::startBlock() {
         int v;
         if (!readNumber(v)) return false;
         node->leafs.push_back(v);
+        Common::countWork(1);
       }
     }
     open.push_back({'q', first, last, true});
@@ -510,6 +528,7 @@ bool BexoReader::read(Circuit& circuit) {
     if (c == END) return fail("File ended with only comments!");
     if (c != 'c') break;
     while (c != END && c != '\n') c = get();
+    Common::countWork(1);
   }
   std::string word;
   while (peek() != END && !isWhite(peek())) word += static_cast<char>(get());

@@ -221,6 +221,7 @@ int updateOpps(Rework& s, const Where& w, int var) {
 // false when the clause set is contradictory.
 bool effUnitProp(Rework& s) {
   for (int k = s.clsStart; k < s.clsEnd; ++k) {
+    Common::countWork(1 + static_cast<size_t>(s.f[k][1]));
     setCnts(s, k);
     if (s.clsCnt[k] == 0) return false;
     if (s.clsCnt[k] == 1) {
@@ -237,6 +238,7 @@ bool effUnitProp(Rework& s) {
   for (int i = 0; i < s.fill; ++i) {
     int lit = s.units[i];
     int x = mag(lit);
+    Common::countWork(1 + static_cast<size_t>(s.pos[x][1]) + static_cast<size_t>(s.neg[x][1]));
     updateSames(s, lit > 0 ? s.pos[x] : s.neg[x], lit);
     s.fill = updateOpps(s, lit > 0 ? s.neg[x] : s.pos[x], x);
   }
@@ -276,6 +278,7 @@ void shrinkAndMove(Rework& s, int v, int o) {
 bool gatherClauses(Rework& s, int v) {
   int64_t occs = int64_t(s.pos[v][1]) + s.neg[v][1];
   if (occs <= 3) return false;
+  Common::countWork(static_cast<uint64_t>(occs));
   int64_t o64 = static_cast<int64_t>(s.f.size());
   if (o64 > INT_MAX - 2) return false;  // no id left for the new records
   int o = static_cast<int>(o64);
@@ -317,6 +320,7 @@ int QdToBexo::reworkImpl(SubFmlas& fmlas, int top, int numVars, int64_t realVars
   const int T = mag(top);
   assert(T == V + 1);
   Rework s(fmlas, posWheres, negWheres, qdepths, V, realVars, T);
+  Common::LeaveOnUnwind<std::vector<Rework::Recount> > keepRecounts(s.recounts);
   size_t nv = static_cast<size_t>(V) + 2;
   size_t nr = fmlas.size() + 2;
   s.posCnt.assign(nv, 0);
@@ -333,7 +337,10 @@ int QdToBexo::reworkImpl(SubFmlas& fmlas, int top, int numVars, int64_t realVars
     s.negCnt[v] = negWheres[v][1];
   }
 
-  if (!effUnitProp(s)) return top;
+  if (!effUnitProp(s)) {
+    Common::releaseCounted(s.recounts);
+    return top;
+  }
 
   int64_t threshold = 0x60000000;
   int start = V;                 // the next scan begins after this variable
@@ -342,7 +349,8 @@ int QdToBexo::reworkImpl(SubFmlas& fmlas, int top, int numVars, int64_t realVars
     int64_t bestP = 0, bestS = 0;
     int bestV = 0, chosen = 0;
     bool early = false;
-    for (int step = 0; step < V; ++step) {
+    int step = 0;
+    for (; step < V; ++step) {
       int K = start + 1 + step;
       if (K > V) K -= V;
       if (qdepths[K] < 0) continue;
@@ -360,6 +368,9 @@ int QdToBexo::reworkImpl(SubFmlas& fmlas, int top, int numVars, int64_t realVars
         break;
       }
     }
+    // A scan may visit every variable, and the loop may run a scan per
+    // variable.
+    Common::countWork(1 + static_cast<uint64_t>(step));
     if (early) {
       start = chosen;
       startUsed = true;
@@ -376,6 +387,7 @@ int QdToBexo::reworkImpl(SubFmlas& fmlas, int top, int numVars, int64_t realVars
     }
   }
   findDel(fmlas[T], 0);
+  Common::releaseCounted(s.recounts);
   return top;
 }
 
@@ -421,6 +433,9 @@ bool QdToBexo::readIntList(std::vector<int>& list, std::istream& in, bool quanti
   line_.clear();
   std::getline(in, line_);
   if (lineNum < INT_MAX) ++lineNum;
+  // The conversion polls the time limit by the work done: the lines read,
+  // the clauses and occurrences handled, the records written.
+  Common::countWork(1 + line_.size() / 8);
   const char* p = line_.data();
   const char* e = p + line_.size();
   while (p < e && isWhite(*p)) ++p;
@@ -507,6 +522,7 @@ int QdToBexo::printAndOr(SubFmlas& fmlas, int ref, int numVars) {
     const SubFmla& r = fmlas[fr.idx];
     size_t end = r.size() < 2 ? 0 : std::min(r.size(), static_cast<size_t>(r[1]) + 2);
     if (fr.next == 0) {
+      Common::countWork(1 + (end > 2 ? end - 2 : 0));
       out_.append(fr.conj ? "c\n" : "d\n");
       posBuf_.clear();
       negBuf_.clear();
@@ -605,7 +621,10 @@ bool QdToBexo::convert(std::istream& in) {
   const size_t numQLines = qLetters.size();
 
   // Clauses, as read (sorted by the list reader).
+  // A time-out leaves these records, one per clause or variable, to the end
+  // of the process.
   std::vector<SubFmla> clauses;
+  Common::LeaveOnUnwind<std::vector<SubFmla> > keepClauses(clauses);
   int64_t numLits = 0;
   int maxMentioned = 0;
   for (int v : qVars) maxMentioned = std::max(maxMentioned, v);
@@ -650,12 +669,14 @@ bool QdToBexo::convert(std::istream& in) {
     vars.erase(std::unique(vars.begin(), vars.end()), vars.end());
     origVar_.swap(vars);
     V = static_cast<int>(origVar_.size()) - 1;
-    for (SubFmla& r : clauses)
+    for (SubFmla& r : clauses) {
+      Common::countWork(r.size());
       for (size_t i = 2; i < r.size(); ++i) {
         int d = static_cast<int>(std::lower_bound(origVar_.begin(), origVar_.end(), mag(r[i])) -
                                  origVar_.begin());
         r[i] = r[i] < 0 ? -d : d;
       }
+    }
   }
   auto dense = [&](int v) -> int {
     if (origVar_.empty()) return v;
@@ -668,22 +689,28 @@ bool QdToBexo::convert(std::istream& in) {
   // Records.
   const int T = V + 1;
   Wheres posW(static_cast<size_t>(V) + 1), negW(static_cast<size_t>(V) + 1);
+  Common::LeaveOnUnwind<Wheres> keepPos(posW), keepNeg(negW);
   {
     // Occurrence lists sized exactly first: a counting pass, then each list
     // filled in clause order through one flat array, which keeps the random
     // accesses on small arrays.
     std::vector<int> cnt(2 * (static_cast<size_t>(V) + 1), 0);
-    for (const SubFmla& r : clauses)
+    for (const SubFmla& r : clauses) {
+      Common::countWork(r.size());
       for (size_t i = 2; i < r.size(); ++i) ++cnt[r[i] > 0 ? 2 * r[i] : 2 * -r[i] + 1];
+    }
     std::vector<size_t> at(cnt.size() + 1, 0);
     for (size_t i = 0; i < cnt.size(); ++i) at[i + 1] = at[i] + cnt[i];
     std::vector<int> flat(at.back());
     int k = T + 1;
     for (const SubFmla& r : clauses) {
+      Common::countWork(r.size());
       for (size_t i = 2; i < r.size(); ++i) flat[at[r[i] > 0 ? 2 * r[i] : 2 * -r[i] + 1]++] = k;
       ++k;
     }
     for (int v = 0; v <= V; ++v) {
+      Common::countWork(1 + static_cast<size_t>(cnt[2 * static_cast<size_t>(v)]) +
+                        static_cast<size_t>(cnt[2 * static_cast<size_t>(v) + 1]));
       for (int side = 0; side < 2; ++side) {
         size_t idx = 2 * static_cast<size_t>(v) + side;
         Where& w = side == 0 ? posW[v] : negW[v];
@@ -696,8 +723,10 @@ bool QdToBexo::convert(std::istream& in) {
   }
   Qdepths depths(static_cast<size_t>(V) + 1, 0);
   Qblocks blocks(1);
+  Common::LeaveOnUnwind<Qblocks> keepBlocks(blocks);
   if (numQLines > 0) {
     for (size_t j = 1; j <= numQLines; ++j) {
+      Common::countWork(1 + (qStarts[j] - qStarts[j - 1]));
       int sj = qLetters[j - 1] == 'e' ? static_cast<int>(j) : -static_cast<int>(j);
       std::vector<int> block{sj, static_cast<int>(qStarts[j] - qStarts[j - 1])};
       for (size_t i = qStarts[j - 1]; i < qStarts[j]; ++i) {
@@ -716,6 +745,7 @@ bool QdToBexo::convert(std::istream& in) {
     blocks.push_back(std::move(block));
   }
   SubFmlas fmlas(static_cast<size_t>(T));
+  Common::LeaveOnUnwind<SubFmlas> keepFmlas(fmlas);
   fmlas.reserve(static_cast<size_t>(T) + clauses.size() + 1);
   {
     SubFmla topRec;
@@ -741,6 +771,7 @@ bool QdToBexo::convert(std::istream& in) {
   if (numQLines > 0) {
     bool any = false;
     for (int v = 1; v <= V; ++v) {
+      Common::countWork(1);
       if (depths[v] != 0 || (posW[v][1] == 0 && negW[v][1] == 0)) continue;
       if (!any) out_.push_back('e');
       any = true;
@@ -750,6 +781,7 @@ bool QdToBexo::convert(std::istream& in) {
     }
     if (any) out_.push_back('\n');
     for (size_t j = 1; j <= numQLines; ++j) {
+      Common::countWork(1 + (qStarts[j] - qStarts[j - 1]));
       out_.push_back(qLetters[j - 1]);
       for (size_t i = qStarts[j - 1]; i < qStarts[j]; ++i) {
         out_.push_back(' ');
@@ -763,6 +795,7 @@ bool QdToBexo::convert(std::istream& in) {
       return fail("Too many variables to list without quantifier lines: " + toSt(numVars));
     out_.push_back('e');
     for (int64_t v = 1; v <= numVars; ++v) {
+      Common::countWork(1);
       out_.push_back(' ');
       putNumber(v);
       if (out_.size() >= 65536) flushOut();
@@ -774,6 +807,10 @@ bool QdToBexo::convert(std::istream& in) {
   printAndOr(fmlas, topRef, V);
   out_.append("/q\nQBF\n");
   flushOut();
+  Common::releaseCounted(fmlas);
+  Common::releaseCounted(posW);
+  Common::releaseCounted(negW);
+  Common::releaseCounted(blocks);
   if (!bexoText) return fail("Out of memory while writing the bexo text");
   return true;
 }

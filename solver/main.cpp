@@ -1,5 +1,7 @@
 // The solver program: the command line, then one run from reading to verdict.
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -94,6 +96,23 @@ int readAndSolve(const RunState& state, Circuit& circuit, bool& verdict) {
   return -1;
 }
 
+// Ends a run whose report is written. A large circuit takes a fifth of such a
+// run to take apart node by node, and the end of the process returns its
+// memory at once: the plain build flushes the streams and ends here, past
+// every destructor. A build with the leak check frees everything first and
+// returns the status.
+int endRun(int status) {
+#ifdef QBF_FULL_TEARDOWN
+  deleteAllNodes();
+  return status;
+#else
+  std::cout.flush();
+  std::cerr.flush();
+  std::fflush(nullptr);
+  std::_Exit(status);
+#endif
+}
+
 int run(const RunState& state) {
   Circuit circuit;
   Common::start_time = Common::processorTicks();
@@ -116,8 +135,7 @@ int run(const RunState& state) {
     if (Common::proof_file.fail() || (timed_out && !cutToLastLineFeed(state.proof_name))) {
       // A trace cut short must not pass for a complete one.
       error(" can't write proof file");
-      deleteAllNodes();
-      return STATUS_INPUT_ERROR;
+      return endRun(STATUS_INPUT_ERROR);
     }
   } else if (timed_out && Common::do_proof && !state.iscas) {
     // Timed out before the problem file was written: an empty one and an
@@ -131,9 +149,8 @@ int run(const RunState& state) {
       return STATUS_INPUT_ERROR;
     }
   }
-  deleteAllNodes();
-  if (timed_out) return STATUS_TIME_OUT;
-  return verdict ? STATUS_TRUE : STATUS_FALSE;
+  if (timed_out) return endRun(STATUS_TIME_OUT);
+  return endRun(verdict ? STATUS_TRUE : STATUS_FALSE);
 }
 
 }  // namespace

@@ -30,6 +30,8 @@ struct Conversion {
 Conversion convert(const std::string& qdimacs, int format) {
   int savedFormat = Common::bexo;
   Common::bexo = format;
+  // The conversion polls the time limit; these runs have none.
+  Common::timeout = UINT32_MAX;
   Conversion c;
   std::istringstream in(qdimacs);
   QdToBexo qd;
