@@ -145,8 +145,7 @@ int run(const RunState& state) {
                                                          : nullptr;
     if (failed != nullptr) {
       error(failed);
-      deleteAllNodes();
-      return STATUS_INPUT_ERROR;
+      return endRun(STATUS_INPUT_ERROR);
     }
   }
   if (timed_out) return endRun(STATUS_TIME_OUT);
