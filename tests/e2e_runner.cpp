@@ -33,7 +33,11 @@
 //                             "("*1000000 "x" ")"*1000000
 //                             A one-line define of PIECES serves several rows as @NAME.
 //   status: N                 the exit status that must be reported
-//   time-limit: S             wall-clock seconds before the program is killed (default 60)
+//   time-limit: S             seconds of processor time the program may use (default 60):
+//                             past them the kernel ends it (SIGXCPU, SIGKILL a second
+//                             later) and the row fails, however busy the machine; a
+//                             program that blocks without using the processor is killed
+//                             by an elapsed-time backstop of 300 + 20 * S seconds
 //   memory-limit: BYTES       the program's address space is limited to BYTES (as by
 //                             prlimit --as); skipped in the sanitized build, whose
 //                             shadow memory alone takes terabytes of address space
@@ -95,6 +99,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ProcessorTime.h"
 #include "TestPaths.h"
 
 extern char** environ;
@@ -574,7 +579,9 @@ struct Limits {
 
 struct Outcome {
   bool started = false;
-  bool timed_out = false;
+  bool timed_out = false;  // past its processor-time limit
+  bool stalled = false;    // killed by the elapsed-time backstop
+  double cpu_seconds = 0;
   bool exited = false;
   int status = -1;
   int signal = 0;
@@ -618,6 +625,8 @@ Outcome runProgram(const std::string& program, const std::vector<std::string>& a
     if (in_fd < 0 || out_fd < 0 || err_fd < 0 || dup2(in_fd, 0) < 0 || dup2(out_fd, 1) < 0 ||
         dup2(err_fd, 2) < 0 || chdir(work_s.c_str()) != 0)
       _exit(126);
+    rlimit cpu{static_cast<rlim_t>(time_limit), static_cast<rlim_t>(time_limit) + 1};
+    if (setrlimit(RLIMIT_CPU, &cpu) != 0) _exit(126);
     if (limits.memory > 0) {
       rlimit r{static_cast<rlim_t>(limits.memory), static_cast<rlim_t>(limits.memory)};
       if (setrlimit(RLIMIT_AS, &r) != 0) _exit(126);
@@ -634,20 +643,27 @@ Outcome runProgram(const std::string& program, const std::vector<std::string>& a
     _exit(127);
   }
   o.started = true;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(time_limit);
+  auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(elapsedBackstopSeconds(time_limit));
   int wstatus = 0;
+  rusage usage{};
   while (true) {
-    pid_t r = waitpid(pid, &wstatus, WNOHANG);
+    pid_t r = wait4(pid, &wstatus, WNOHANG, &usage);
     if (r == pid) break;
     if (r < 0 && errno != EINTR) return o;
     if (std::chrono::steady_clock::now() > deadline) {
       kill(pid, SIGKILL);
-      waitpid(pid, &wstatus, 0);
-      o.timed_out = true;
+      wait4(pid, &wstatus, 0, &usage);
+      o.stalled = true;
       break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
+  o.cpu_seconds = processorSeconds(usage);
+  // The kernel's signals of the limit, or an exit within its last tick.
+  const int sig = WIFSIGNALED(wstatus) ? WTERMSIG(wstatus) : 0;
+  o.timed_out = !o.stalled && (sig == SIGXCPU || (sig == SIGKILL && o.cpu_seconds >= time_limit) ||
+                               o.cpu_seconds > time_limit);
   if (WIFEXITED(wstatus)) {
     o.exited = true;
     o.status = WEXITSTATUS(wstatus);
@@ -780,8 +796,11 @@ TEST_P(E2E, Run) {
   Outcome o = runProgram(program, args, stdin_path, work, out_path, base / "stderr",
                          row.time_limit, Limits{row.memory_limit, row.file_size_limit});
   ASSERT_TRUE(o.started) << "fork failed";
-  EXPECT_FALSE(o.timed_out) << "killed after " << row.time_limit << " s";
-  if (!o.timed_out) {
+  EXPECT_FALSE(o.timed_out) << "used more than " << row.time_limit << " s of processor time ("
+                            << o.cpu_seconds << " s)";
+  EXPECT_FALSE(o.stalled) << "killed by the elapsed-time backstop after " << elapsedBackstopSeconds(row.time_limit)
+                          << " s, having used " << o.cpu_seconds << " s of processor time";
+  if (!o.timed_out && !o.stalled) {
     EXPECT_TRUE(o.exited) << "ended on signal " << o.signal << "; stderr:\n" << o.err;
   }
   if (o.exited) {
