@@ -84,6 +84,7 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -796,10 +797,12 @@ TEST_P(E2E, Run) {
   Outcome o = runProgram(program, args, stdin_path, work, out_path, base / "stderr",
                          row.time_limit, Limits{row.memory_limit, row.file_size_limit});
   ASSERT_TRUE(o.started) << "fork failed";
-  EXPECT_FALSE(o.timed_out) << "used more than " << row.time_limit << " s of processor time ("
-                            << o.cpu_seconds << " s)";
+  char used[32];
+  std::snprintf(used, sizeof used, "%.1f", o.cpu_seconds);
+  EXPECT_FALSE(o.timed_out) << "ended by its limit of " << row.time_limit << " s of processor time (" << used
+                            << " s used)";
   EXPECT_FALSE(o.stalled) << "killed by the elapsed-time backstop after " << elapsedBackstopSeconds(row.time_limit)
-                          << " s, having used " << o.cpu_seconds << " s of processor time";
+                          << " s, having used " << used << " s of processor time";
   if (!o.timed_out && !o.stalled) {
     EXPECT_TRUE(o.exited) << "ended on signal " << o.signal << "; stderr:\n" << o.err;
   }
