@@ -402,11 +402,11 @@ TEST(ProgramDifferential, IscasCircuitsAgreeWithBruteForceUnderEveryOption) {
 // still running when its processor-time limit ends it (the limit of "-t"
 // ignored) disagrees as much as a wrong verdict, and so does a trace beyond
 // kTraceBytes (the search running away, filling the disk meanwhile). A
-// circuit of thousands of gates
-// may time out, but not late. A small one may too, rarely: the analysis
-// spells out a gate shared by many reasons again inside each of them, which
-// on a few of these circuits (seed 9421 under "-nprep") grows without end;
-// "-t" has to end it in time, and the test counts such runs.
+// circuit of thousands of gates may time out, but not late. A small one may
+// too, rarely: the analysis spells out a gate shared by many reasons again
+// inside each of them, which on a few of these circuits (seed 9421 under
+// "-nprep") grows without end; "-t" has to end it in time, and the test
+// counts such runs.
 const rlim_t kTraceBytes = 256 << 20;
 const size_t kLargeCircuit = 1000;  // gates
 
