@@ -3,11 +3,17 @@
 # and the sanitizer (ASan + UBSan) configurations and runs every test in both,
 # then runs each fuzz target for a bounded time (QBF_FUZZ_SECONDS per target,
 # default 45; 0 skips fuzzing). Exits non-zero when any install, build, test or
-# fuzz run fails.
+# fuzz run fails. Builds and ctest run one job per processor that this
+# process may use (nproc follows its affinity, so `taskset -c 0 bash test.sh`
+# runs one at a time); QBF_JOBS sets another number. Every time bound of the
+# tests counts processor time, so a busy machine makes the run longer, not
+# failing.
 set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-jobs="$(nproc 2>/dev/null || echo 4)"
+jobs="${QBF_JOBS:-$(nproc 2>/dev/null || echo 1)}"
+export QBF_JOBS="$jobs"
 status=0
+started=$SECONDS
 
 bash "$root/scripts/install-deps.sh" --test || exit 1
 
@@ -36,6 +42,7 @@ if [ "$fuzz_seconds" -gt 0 ]; then
   echo "=== fuzzing, $fuzz_seconds s per target"
   bash "$root/tests/fuzz/run.sh" "$fuzz_seconds" || status=1
 fi
+echo "=== $((SECONDS - started)) s, $jobs jobs at a time on $(nproc 2>/dev/null || echo '?') processors"
 if [ "$status" -ne 0 ]; then
   echo "=== FAILED"
 else

@@ -33,7 +33,11 @@
 //                             "("*1000000 "x" ")"*1000000
 //                             A one-line define of PIECES serves several rows as @NAME.
 //   status: N                 the exit status that must be reported
-//   time-limit: S             wall-clock seconds before the program is killed (default 60)
+//   time-limit: S             seconds of processor time the program may use (default 60):
+//                             past them the kernel ends it (SIGXCPU, SIGKILL a second
+//                             later) and the row fails, however busy the machine; a
+//                             program that blocks without using the processor is killed
+//                             by an elapsed-time backstop of 300 + 20 * S seconds
 //   cpu-limit: S              the program ends within S seconds of processor time
 //   memory-limit: BYTES       the program's address space is limited to BYTES (as by
 //                             prlimit --as); skipped in the sanitized build, whose
@@ -83,6 +87,7 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -98,6 +103,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ProcessorTime.h"
 #include "ProofChecker.h"
 #include "TestPaths.h"
 
@@ -587,7 +593,9 @@ struct Limits {
 
 struct Outcome {
   bool started = false;
-  bool timed_out = false;
+  bool timed_out = false;  // past its processor-time limit
+  bool stalled = false;    // killed by the elapsed-time backstop
+  double cpu_seconds = 0;
   bool exited = false;
   int status = -1;
   int signal = 0;
@@ -632,6 +640,8 @@ Outcome runProgram(const std::string& program, const std::vector<std::string>& a
     if (in_fd < 0 || out_fd < 0 || err_fd < 0 || dup2(in_fd, 0) < 0 || dup2(out_fd, 1) < 0 ||
         dup2(err_fd, 2) < 0 || chdir(work_s.c_str()) != 0)
       _exit(126);
+    rlimit cpu{static_cast<rlim_t>(time_limit), static_cast<rlim_t>(time_limit) + 1};
+    if (setrlimit(RLIMIT_CPU, &cpu) != 0) _exit(126);
     if (limits.memory > 0) {
       rlimit r{static_cast<rlim_t>(limits.memory), static_cast<rlim_t>(limits.memory)};
       if (setrlimit(RLIMIT_AS, &r) != 0) _exit(126);
@@ -648,7 +658,8 @@ Outcome runProgram(const std::string& program, const std::vector<std::string>& a
     _exit(127);
   }
   o.started = true;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(time_limit);
+  auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(elapsedBackstopSeconds(time_limit));
   int wstatus = 0;
   rusage usage{};
   while (true) {
@@ -658,13 +669,16 @@ Outcome runProgram(const std::string& program, const std::vector<std::string>& a
     if (std::chrono::steady_clock::now() > deadline) {
       kill(pid, SIGKILL);
       wait4(pid, &wstatus, 0, &usage);
-      o.timed_out = true;
+      o.stalled = true;
       break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  o.cpu_seconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                  static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  o.cpu_seconds = processorSeconds(usage);
+  // The kernel's signals of the limit, or an exit within its last tick.
+  const int sig = WIFSIGNALED(wstatus) ? WTERMSIG(wstatus) : 0;
+  o.timed_out = !o.stalled && (sig == SIGXCPU || (sig == SIGKILL && o.cpu_seconds >= time_limit) ||
+                               o.cpu_seconds > time_limit);
   if (WIFEXITED(wstatus)) {
     o.exited = true;
     o.status = WEXITSTATUS(wstatus);
@@ -797,8 +811,13 @@ TEST_P(E2E, Run) {
   Outcome o = runProgram(program, args, stdin_path, work, out_path, base / "stderr",
                          row.time_limit, Limits{row.memory_limit, row.file_size_limit});
   ASSERT_TRUE(o.started) << "fork failed";
-  EXPECT_FALSE(o.timed_out) << "killed after " << row.time_limit << " s";
-  if (!o.timed_out) {
+  char used[32];
+  std::snprintf(used, sizeof used, "%.1f", o.cpu_seconds);
+  EXPECT_FALSE(o.timed_out) << "ended by its limit of " << row.time_limit << " s of processor time (" << used
+                            << " s used)";
+  EXPECT_FALSE(o.stalled) << "killed by the elapsed-time backstop after " << elapsedBackstopSeconds(row.time_limit)
+                          << " s, having used " << used << " s of processor time";
+  if (!o.timed_out && !o.stalled) {
     EXPECT_TRUE(o.exited) << "ended on signal " << o.signal << "; stderr:\n" << o.err;
   }
   if (o.exited) {

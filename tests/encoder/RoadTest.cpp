@@ -19,6 +19,7 @@
 #include "BexoCheck.h"
 #include "EncoderRun.h"
 #include "MurelGen.h"
+#include "ProcessorTime.h"
 
 extern char** environ;
 
@@ -64,7 +65,10 @@ pid_t startSolver(const std::string& file) {
   pid_t pid;
   const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
   posix_spawn_file_actions_destroy(&actions);
-  return spawned == 0 ? pid : -1;
+  if (spawned != 0) return -1;
+  // A few seconds past its own limit; one that ignores it ends on SIGXCPU.
+  limitProcessorTime(pid, 25);
+  return pid;
 }
 
 int exitStatus(pid_t pid) {
@@ -76,8 +80,8 @@ int exitStatus(pid_t pid) {
 TEST(EncoderRoad, SolverDecidesLikeBruteForce) {
   char dir[] = "/tmp/encoder_road_XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
-  // Several solvers run at once, one file each.
-  constexpr size_t kParallel = 8;
+  // Several solvers run at once, one file each, one per usable processor.
+  const size_t kParallel = static_cast<size_t>(programsAtOnce());
   std::vector<std::string> files;
   for (size_t i = 0; i < kParallel; ++i) files.push_back(std::string(dir) + "/f" + std::to_string(i) + ".bexo");
   const uint64_t seeds = seedCount();

@@ -1,5 +1,9 @@
 #include "FuzzSupport.h"
 
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -37,7 +41,40 @@ void resetState(const RunSettings& s) {
   verbose = false;
   silent = true;
 }
+
+void inputTooSlow(int) {
+  const char msg[] = "an input used more than its processor time (FuzzSupport.h kInputSeconds)\n";
+  ssize_t ignored = write(2, msg, sizeof msg - 1);
+  (void)ignored;
+  std::abort();
+}
+
+// One timer on the processor clock of the fuzzing thread, set per input.
+timer_t* inputTimer() {
+  static timer_t timer;
+  static bool made = [] {
+    struct sigaction sa {};
+    sa.sa_handler = inputTooSlow;
+    sigaction(SIGXCPU, &sa, nullptr);
+    sigevent ev{};
+    ev.sigev_notify = SIGEV_SIGNAL;
+    ev.sigev_signo = SIGXCPU;
+    return timer_create(CLOCK_THREAD_CPUTIME_ID, &ev, &timer) == 0;
+  }();
+  return made ? &timer : nullptr;
+}
 }  // namespace
+
+InputClock::InputClock() {
+  itimerspec when{};
+  when.it_value.tv_sec = kInputSeconds;
+  if (timer_t* t = inputTimer()) timer_settime(*t, 0, &when, nullptr);
+}
+
+InputClock::~InputClock() {
+  itimerspec off{};
+  if (timer_t* t = inputTimer()) timer_settime(*t, 0, &off, nullptr);
+}
 
 void silenceStreams() {
   static NullBuffer null;

@@ -27,6 +27,19 @@ struct RunSettings {
 // directly and stay visible.
 void silenceStreams();
 
+// Made first for every input and living while it runs: the input may use
+// kInputSeconds of processor time, past which the process aborts (a finding,
+// the input kept as a crash). libFuzzer's own -timeout counts elapsed time,
+// which a busy machine stretches; run.sh sets it to minutes, a backstop only.
+constexpr int kInputSeconds = 10;
+class InputClock {
+ public:
+  InputClock();
+  ~InputClock();
+  InputClock(const InputClock&) = delete;
+  InputClock& operator=(const InputClock&) = delete;
+};
+
 // Resets the settings and counters, creates the node memory, runs `read` on a
 // fresh Circuit and, when it leaves the formula undecided, preprocesses it,
 // writes it in ISCAS form and searches it. The time check throws after one

@@ -24,6 +24,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  InputClock clock;
   std::string text(reinterpret_cast<const char*>(data), size);
   RunResult plain = readIscas(text, RunSettings());
   if (plain == RunResult::True || plain == RunResult::False)

@@ -25,6 +25,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  InputClock clock;
   std::string input(reinterpret_cast<const char*>(data), size);
   std::string line = input.substr(0, input.find('\n'));
   if (std::count(line.begin(), line.end(), '=') + std::count(line.begin(), line.end(), '?') >

@@ -49,6 +49,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  InputClock clock;
   std::string text(reinterpret_cast<const char*>(data), size);
   if (declaresHugeCount(text)) return 0;
   RunSettings settings = settingsFor(data, size);

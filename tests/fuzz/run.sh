@@ -6,13 +6,15 @@
 # seeds in tests/fuzz/corpus/<target>/ and the regression inputs of
 # tests/data/regress/ with its extension; what it learns goes to a scratch
 # corpus under build-fuzz, never into the tree. Fails on any crash, sanitizer
-# report, assertion, wrong verdict, time-out (10 s per input) or memory blow-up.
+# report, assertion, wrong verdict, time-out (10 s of processor time per input,
+# FuzzSupport.h; libFuzzer's elapsed -timeout is only a backstop) or memory
+# blow-up.
 set -uo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
 build="$root/build-fuzz"
 seconds="${1:-60}"
-jobs="$(nproc 2>/dev/null || echo 4)"
+jobs="${QBF_JOBS:-$(nproc 2>/dev/null || echo 1)}"
 
 if ! cmake -S "$root" -B "$build" -DQBF_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ \
      -DCMAKE_BUILD_TYPE=Release >"$build.log" 2>&1 ||
@@ -34,7 +36,7 @@ for target in iscas bexo qdimacs murel; do
   log="$work/fuzz.log"
   echo "=== fuzz_$target for $seconds s"
   "$build/tests/fuzz/fuzz_$target" "$work/corpus" -dict="$here/$target.dict" \
-    -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=4096 \
+    -max_total_time="$seconds" -timeout=300 -rss_limit_mb=2048 -max_len=4096 \
     -artifact_prefix="$work/artifacts/" -print_final_stats=1 >"$log" 2>&1
   rc=$?
   if [ "$rc" -ne 0 ] || [ -n "$(ls -A "$work/artifacts")" ]; then

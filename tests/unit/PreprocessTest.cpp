@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -13,6 +12,7 @@
 #include "Circuit.h"
 #include "CircuitBuilder.h"
 #include "Common.h"
+#include "ProcessorTime.h"
 #include "TestScale.h"
 
 namespace {
@@ -198,10 +198,6 @@ TEST_F(PreprocessTest, TimeLimitPolledInsideThePasses) {
 
 std::string chainName(int i) { return "g" + std::to_string(i); }
 
-double secondsSince(std::chrono::steady_clock::time_point t) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
-}
-
 TEST_F(PreprocessTest, DeepNotChain) {
   const int depth = MILLION;
   std::vector<std::string> a{"a"};
@@ -211,12 +207,14 @@ TEST_F(PreprocessTest, DeepNotChain) {
     std::vector<std::string> kids{i + 1 < depth ? chainName(i + 1) : "a"};
     circuit->addGate(chainName(i), 4, kids);
   }
-  auto start = std::chrono::steady_clock::now();
+  // Processor time, unloaded about 2.7 s. It rejects any pass quadratic in
+  // the depth (removing the negations in pairs, each removal walking the
+  // rest of the chain): half a trillion steps, hours; the bound ends it.
+  const double bound = CHECK_TIME_BOUNDS ? 30 : 1e6;
+  ProcessorTimeBound time(bound, "PreprocessTest.DeepNotChain: finalize and preprocess");
   ASSERT_TRUE(circuit->finalize());
   circuit->preprocess();
-  if (CHECK_TIME_BOUNDS) {
-    EXPECT_LT(secondsSince(start), 10.0);
-  }
+  EXPECT_LT(time.seconds(), bound);
   // An even number of negations over a.
   EXPECT_EQ(circuit->root_node, node("a"));
 }
@@ -232,12 +230,14 @@ TEST_F(PreprocessTest, DeepAndChainFlattensInLinearTime) {
                                   i + 1 < depth ? chainName(i + 1) : "x" + std::to_string(depth)};
     circuit->addGate(chainName(i), 2, kids);
   }
-  auto start = std::chrono::steady_clock::now();
+  // Processor time, unloaded about 7 s. It rejects flattening that links
+  // the child list of every gate of the chain, each as long as the rest of
+  // it: quadratic, hours at this depth; the bound ends it.
+  const double bound = CHECK_TIME_BOUNDS ? 60 : 1e6;
+  ProcessorTimeBound time(bound, "PreprocessTest.DeepAndChainFlattensInLinearTime: finalize and preprocess");
   ASSERT_TRUE(circuit->finalize());
   circuit->preprocess();
-  if (CHECK_TIME_BOUNDS) {
-    EXPECT_LT(secondsSince(start), 20.0);
-  }
+  EXPECT_LT(time.seconds(), bound);
   EXPECT_EQ(circuit->root_node, node("g0"));
   ASSERT_EQ(circuit->root_node->num_children, depth + 1);
   for (int i = 0; i <= depth; i += 99991) {

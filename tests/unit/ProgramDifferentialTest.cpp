@@ -34,6 +34,7 @@
 
 #include "BexoGen.h"
 #include "BruteForce.h"
+#include "ProcessorTime.h"
 #include "ProofChecker.h"
 #include "QdimacsGen.h"
 #include "RandomCircuit.h"
@@ -46,8 +47,8 @@ extern char** environ;
 namespace {
 
 // One process: program and arguments; after the run its exit status (or
-// 1000 + the signal that ended it), its error stream and the processor time
-// it took.
+// 1000 + the signal that ended it), its error stream, the processor time
+// it took, and whether the elapsed-time backstop killed it.
 struct Process {
   Process() = default;
   explicit Process(std::vector<std::string> a) : argv(std::move(a)) {}
@@ -55,6 +56,7 @@ struct Process {
   int status = -1;
   std::string err;
   double cpuSeconds = 0;
+  bool stalled = false;
 };
 
 const int kSignalled = 1000;
@@ -90,27 +92,26 @@ class TempDir {
   bool keep_ = false;
 };
 
-int parallelism() {
-  unsigned n = std::thread::hardware_concurrency();
-  return n == 0 ? 4 : static_cast<int>(std::min(n, 8u));
-}
-
-// Runs every process (found on PATH unless named with a path),
-// `parallelism()` at a time, with standard input and output on /dev/null and
-// the error stream in a file of `dir`. A process still running after
-// `killAfter` seconds (a minute unless told) is killed. posix_spawn, not
-// fork: copying the page tables of a sanitized test process would cost more
-// than the runs themselves.
+// Runs every process (found on PATH unless named with a path), one per
+// usable processor at a time (at most 8), with standard input and output on
+// /dev/null and the error stream in a file of `dir`. A process may use
+// `killAfter` seconds of processor time (a minute unless told): the kernel
+// ends it past them (SIGXCPU, then SIGKILL), however busy the machine. Only
+// one that blocks without using the processor meets the elapsed-time
+// backstop of several minutes, which kills it and marks it stalled.
+// posix_spawn, not fork: copying the page tables of a sanitized test process
+// would cost more than the runs themselves.
 void runAll(std::vector<Process>& procs, const TempDir& dir, int killAfter = 60) {
   struct Running {
     size_t index;
     std::chrono::steady_clock::time_point deadline;
   };
   std::map<pid_t, Running> running;
+  const int atOnce = programsAtOnce();
   size_t next = 0;
   auto errPath = [&](size_t i) { return dir.file("err" + std::to_string(i)); };
   while (next < procs.size() || !running.empty()) {
-    while (next < procs.size() && static_cast<int>(running.size()) < parallelism()) {
+    while (next < procs.size() && static_cast<int>(running.size()) < atOnce) {
       std::vector<char*> argv;
       for (std::string& a : procs[next].argv) argv.push_back(&a[0]);
       argv.push_back(nullptr);
@@ -129,7 +130,9 @@ void runAll(std::vector<Process>& procs, const TempDir& dir, int killAfter = 60)
         ++next;
         continue;
       }
-      running[pid] = {next++, std::chrono::steady_clock::now() + std::chrono::seconds(killAfter)};
+      limitProcessorTime(pid, killAfter);
+      running[pid] = {next++, std::chrono::steady_clock::now() +
+                                  std::chrono::seconds(elapsedBackstopSeconds(killAfter))};
     }
     int status = 0;
     rusage usage{};
@@ -137,8 +140,11 @@ void runAll(std::vector<Process>& procs, const TempDir& dir, int killAfter = 60)
     if (pid < 0) break;
     if (pid == 0) {
       auto now = std::chrono::steady_clock::now();
-      for (const auto& r : running)
-        if (now > r.second.deadline) kill(r.first, SIGKILL);
+      for (auto& r : running)
+        if (now > r.second.deadline && !procs[r.second.index].stalled) {
+          procs[r.second.index].stalled = true;
+          kill(r.first, SIGKILL);
+        }
       std::this_thread::sleep_for(std::chrono::microseconds(200));
       continue;
     }
@@ -148,8 +154,7 @@ void runAll(std::vector<Process>& procs, const TempDir& dir, int killAfter = 60)
     p.status = WIFEXITED(status) ? WEXITSTATUS(status)
                                  : WIFSIGNALED(status) ? kSignalled + WTERMSIG(status) : -1;
     p.err = readWhole(errPath(it->second.index));
-    p.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                   static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    p.cpuSeconds = processorSeconds(usage);
     std::remove(errPath(it->second.index).c_str());
     running.erase(it);
   }
@@ -394,20 +399,21 @@ TEST(ProgramDifferential, IscasCircuitsAgreeWithBruteForceUnderEveryOption) {
 
 // The runs of circuits that share gates heavily. Circuits this small take
 // milliseconds: a run that stops on a signal (an assertion's SIGABRT) or is
-// still running when runAll kills it (the time limit ignored) disagrees as
-// much as a wrong verdict, and so does a trace beyond kTraceBytes (the search
-// running away, filling the disk meanwhile). A circuit of thousands of gates
-// may time out, but not late. A small one may too, rarely: the analysis
-// spells out a gate shared by many reasons again inside each of them, which
-// on a few of these circuits (seed 9421 under "-nprep") grows without end;
-// "-t" has to end it in time, and the test counts such runs.
+// still running when its processor-time limit ends it (the limit of "-t"
+// ignored) disagrees as much as a wrong verdict, and so does a trace beyond
+// kTraceBytes (the search running away, filling the disk meanwhile). A
+// circuit of thousands of gates may time out, but not late. A small one may
+// too, rarely: the analysis spells out a gate shared by many reasons again
+// inside each of them, which on a few of these circuits (seed 9421 under
+// "-nprep") grows without end; "-t" has to end it in time, and the test
+// counts such runs.
 const rlim_t kTraceBytes = 256 << 20;
 const size_t kLargeCircuit = 1000;  // gates
 
 struct SharingExpectation {
   int verdict;      // 10 or 20
   int timeLimit;    // the value of "-t"
-  int killAfter;    // seconds before runAll kills the run
+  int killAfter;    // seconds of processor time before the run is ended
   bool large;       // a circuit of thousands of gates
 };
 
@@ -418,8 +424,10 @@ struct SharingExpectation {
 std::string sharingFault(const Process& p, const SharingExpectation& e, const std::string& problem = "",
                          const std::string& trace = "") {
   std::string fault;
-  if (p.status == kSignalled + SIGKILL) {
-    fault = "still running after " + std::to_string(e.killAfter) + " s";
+  if (p.stalled) {
+    fault = "stalled: killed by the elapsed-time backstop";
+  } else if (p.status == kSignalled + SIGXCPU || p.status == kSignalled + SIGKILL) {
+    fault = "still running after " + std::to_string(e.killAfter) + " s of processor time";
   } else if (p.status == kSignalled + SIGXFSZ) {
     fault = "a trace beyond " + std::to_string(kTraceBytes >> 20) + " MB";
   } else if (CHECK_TIME_BOUNDS && p.cpuSeconds > e.timeLimit + 3) {

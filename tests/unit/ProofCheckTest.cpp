@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "ProcessorTime.h"
 #include "ProofChecker.h"
 
 namespace {
@@ -437,6 +438,8 @@ int runSolver(const std::vector<std::string>& args) {
   int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) return -1;
+  // Past its "-t 10", a solver ignoring it ends on SIGXCPU.
+  limitProcessorTime(pid, 20);
   int status = 0;
   if (waitpid(pid, &status, 0) != pid) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;

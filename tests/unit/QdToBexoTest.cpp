@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +14,7 @@
 
 #include "BexoEval.h"
 #include "Common.h"
+#include "ProcessorTime.h"
 #include "QdimacsGen.h"
 #include "QdToBexo.h"
 #include "ReaderRun.h"
@@ -495,11 +495,14 @@ TEST(QdToBexoSize, LongClauseFalsifiedLiteralByLiteral) {
   for (int v = 2; v <= n + 1; ++v) q += " " + std::to_string(v);
   q += " 0\n";
   for (int v = 2; v <= n + 1; ++v) q += "-" + std::to_string(v) + " 0\n";
-  auto t0 = std::chrono::steady_clock::now();
+  // Processor time, unloaded about 0.15 s (0.5 s sanitized). Counting the
+  // whole clause again per literal is 10^10 steps, well past the bound.
+  const double bound = 3;
+  ProcessorTimeBound time(bound, "QdToBexoSize.LongClauseFalsifiedLiteralByLiteral");
   Conversion c = convert(q, 3);
-  double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  const double secs = time.seconds();
   ASSERT_TRUE(c.ok) << c.err;
-  EXPECT_LT(secs, 10.0);
+  EXPECT_LT(secs, bound);
 }
 
 TEST(QdToBexoSize, AMillionClausesConvertInLinearTime) {
@@ -522,13 +525,14 @@ TEST(QdToBexoSize, AMillionClausesConvertInLinearTime) {
     q += "0\n";
   }
   for (int format : {3, 5}) {
-    auto t0 = std::chrono::steady_clock::now();
+    // Processor time per format, unloaded 1 to 2.5 s (6 s sanitized):
+    // anything quadratic in the clauses takes hours; the bound ends it.
+    const double bound = 30;
+    ProcessorTimeBound time(bound, "QdToBexoSize.AMillionClausesConvertInLinearTime");
     Conversion c = convert(q, format);
-    double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double secs = time.seconds();
     ASSERT_TRUE(c.ok) << c.err;
-    // Generous for loaded machines and sanitizer builds; anything quadratic
-    // takes minutes.
-    EXPECT_LT(secs, 30.0) << "format " << format;
+    EXPECT_LT(secs, bound) << "format " << format;
   }
 }
 
