@@ -595,7 +595,6 @@ struct Outcome {
   bool started = false;
   bool timed_out = false;  // past its processor-time limit
   bool stalled = false;    // killed by the elapsed-time backstop
-  double cpu_seconds = 0;
   bool exited = false;
   int status = -1;
   int signal = 0;
