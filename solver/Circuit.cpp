@@ -924,6 +924,15 @@ class PassScope {
  private:
   PassLinks links_;
 };
+bool listsAChildTwice(DagNode* n) {
+  const uint32_t seen = newScratchStamp();
+  for (int i = 0; i < n->num_children; i++) {
+    DagNode* c = n->children[i];
+    if (c->scratch_mark == seen) return true;
+    c->scratch_mark = seen;
+  }
+  return false;
+}
 }  // namespace
 
 bool compareNodes(DagNode* a, DagNode* b) {
@@ -993,6 +1002,10 @@ void Circuit::mergeCommonSubformulas(DagNode* start) {
       continue;
     }
     stack.pop_back();
+    // A gate that lists a child twice equals no node, so it is neither
+    // looked up nor entered: many such gates over the same children would
+    // otherwise all be compared with each other.
+    if (n->dupes_dropped || listsAChildTwice(n)) continue;
     auto entry = hash_buckets.emplace(hashKey(n), HashBucket{n, {}});
     if (entry.second) continue;  // a new bucket
     HashBucket& bucket = entry.first->second;
