@@ -675,6 +675,296 @@ bool strictlyAscending(DagNode* const* begin, DagNode* const* end) {
     if (p[0]->seq >= p[1]->seq) return false;
   return true;
 }
+
+// The passes take parents off lists with removeParent semantics: every
+// occurrence goes, each hole filled with the list's last entry. A scan of the
+// whole list per removal is quadratic under a node with many parents (an
+// input under many gates, a gate that merging gives many parents), so long
+// lists are edited through an index instead, and end entry for entry as the
+// scans would leave them.
+
+constexpr uint32_t kNoEntry = UINT32_MAX;
+constexpr size_t kShortList = 16;
+
+// Edits one parent list at a time. Every entry is a record, chained with the
+// other entries of its parent through head_ and next_; rec_pos_ and pos_rec_
+// follow the records as the removals move them.
+class ParentListEditor {
+ public:
+  void begin(std::vector<DagNode*>* list) {
+    list_ = list;
+    if (head_.size() < allNodes().size()) head_.resize(allNodes().size(), kNoEntry);
+    for (size_t i = 0; i < list->size(); i++) enter((*list)[i], static_cast<uint32_t>(i));
+  }
+
+  void append(DagNode* p) {
+    enter(p, static_cast<uint32_t>(list_->size()));
+    list_->push_back(p);
+  }
+
+  // Every occurrence of p goes; returns the entries it took.
+  size_t removeAll(DagNode* p) {
+    positions_.clear();
+    for (uint32_t r = head_[p->seq]; r != kNoEntry; r = next_[r]) {
+      if (rec_pos_[r] == kNoEntry) continue;
+      positions_.push_back(rec_pos_[r]);
+      rec_pos_[r] = kNoEntry;
+    }
+    head_[p->seq] = kNoEntry;  // p has no live record left
+    // The scan meets the occurrences lowest first.
+    std::sort(positions_.begin(), positions_.end());
+    const size_t taken = positions_.size();
+    std::vector<DagNode*>& list = *list_;
+    size_t done = 0;
+    while (done < positions_.size()) {
+      const uint32_t last = static_cast<uint32_t>(list.size() - 1);
+      if (list[last] == p) {
+        // The scan would move p onto itself and look again: the last
+        // occurrence simply goes.
+        assert(positions_.back() == last);
+        list.pop_back();
+        positions_.pop_back();
+        continue;
+      }
+      const uint32_t hole = positions_[done++];
+      list[hole] = list[last];
+      list.pop_back();
+      pos_rec_[hole] = pos_rec_[last];
+      rec_pos_[pos_rec_[hole]] = hole;
+    }
+    return taken;
+  }
+
+  void end() {
+    for (DagNode* p : touched_) head_[p->seq] = kNoEntry;
+    touched_.clear();
+    next_.clear();
+    rec_pos_.clear();
+    pos_rec_.clear();
+    list_ = nullptr;
+  }
+
+ private:
+  void enter(DagNode* p, uint32_t pos) {
+    const uint32_t r = static_cast<uint32_t>(next_.size());
+    if (head_[p->seq] == kNoEntry) touched_.push_back(p);
+    next_.push_back(head_[p->seq]);
+    head_[p->seq] = r;
+    rec_pos_.push_back(pos);
+    if (pos_rec_.size() <= pos) pos_rec_.resize(pos + 1, kNoEntry);
+    pos_rec_[pos] = r;
+  }
+
+  std::vector<DagNode*>* list_ = nullptr;
+  std::vector<uint32_t> head_;  // per node, by seq; kNoEntry outside an edit
+  std::vector<uint32_t> next_, rec_pos_, pos_rec_, positions_;
+  std::vector<DagNode*> touched_;
+};
+
+// Within a pass, a long list's removals and additions wait in a log and are
+// replayed in order through the editor once the log reaches half the list's
+// length, so a replay costs about as much as the steps it replays; a list is
+// replayed before anything reads it, and every log at the end of the pass.
+class ParentRelinker {
+ public:
+  explicit ParentRelinker(size_t num_nodes) : slot_(num_nodes, kNoEntry) {}
+
+  // k->removeParent(n), at once or by logging it; returns the work done.
+  size_t unlink(DagNode* k, DagNode* n) {
+    std::vector<Step>* log = logOf(k);
+    if (log == nullptr) {
+      if (k->parents.size() <= kShortList || k->seq >= slot_.size()) {
+        const size_t scanned = k->parents.size();
+        k->removeParent(n);
+        return scanned;
+      }
+      log = startLog(k);
+    }
+    log->push_back({n, false});
+    return 1 + replayIfLong(k);
+  }
+
+  // k->addParent(p).
+  size_t add(DagNode* k, DagNode* p) {
+    std::vector<Step>* log = logOf(k);
+    if (log == nullptr) {
+      k->parents.push_back(p);
+      return 1;
+    }
+    log->push_back({p, true});
+    return 1 + replayIfLong(k);
+  }
+
+  // After target->setChildren: the entries it appended to lists that have a
+  // log move to the log, behind the steps already there (all of them first,
+  // for a child listed twice).
+  size_t linked(DagNode* target) {
+    size_t work = 0;
+    for (int i = 0; i < target->num_children; i++) {
+      DagNode* k = target->children[i];
+      std::vector<Step>* log = logOf(k);
+      if (log == nullptr) continue;
+      assert(k->parents.back() == target);
+      k->parents.pop_back();
+      log->push_back({target, true});
+      work++;
+    }
+    for (int i = 0; i < target->num_children; i++) work += replayIfLong(target->children[i]);
+    return work;
+  }
+
+  // Brings k's list up to date before it is read.
+  size_t settle(DagNode* k) { return logOf(k) == nullptr ? 0 : replay(k); }
+
+  // Replays every log.
+  size_t finish() {
+    size_t work = 0;
+    for (size_t seq = 0; seq < slot_.size(); seq++)
+      if (slot_[seq] != kNoEntry) work += replay(allNodes()[seq]);
+    return work;
+  }
+
+ private:
+  struct Step {
+    DagNode* parent;
+    bool add;  // appended, else every occurrence removed
+  };
+
+  std::vector<Step>* logOf(DagNode* k) {
+    if (k->seq >= slot_.size() || slot_[k->seq] == kNoEntry) return nullptr;
+    return &logs_[slot_[k->seq]];
+  }
+
+  std::vector<Step>* startLog(DagNode* k) {
+    uint32_t slot;
+    if (free_.empty()) {
+      slot = static_cast<uint32_t>(logs_.size());
+      logs_.emplace_back();
+    } else {
+      slot = free_.back();
+      free_.pop_back();
+    }
+    slot_[k->seq] = slot;
+    return &logs_[slot];
+  }
+
+  size_t replayIfLong(DagNode* k) {
+    std::vector<Step>* log = logOf(k);
+    if (log == nullptr || 2 * log->size() < k->parents.size()) return 0;
+    return replay(k);
+  }
+
+  size_t replay(DagNode* k) {
+    std::vector<Step>& log = logs_[slot_[k->seq]];
+    size_t work = k->parents.size() + log.size();
+    editor_.begin(&k->parents);
+    for (const Step& step : log) {
+      if (step.add)
+        editor_.append(step.parent);
+      else
+        work += editor_.removeAll(step.parent);
+    }
+    editor_.end();
+    std::vector<Step>().swap(log);
+    free_.push_back(slot_[k->seq]);
+    slot_[k->seq] = kNoEntry;
+    return work;
+  }
+
+  std::vector<uint32_t> slot_;  // per node, by seq: its log, or kNoEntry
+  std::vector<std::vector<Step>> logs_;
+  std::vector<uint32_t> free_;
+  ParentListEditor editor_;
+};
+
+// Replaces a child of a gate in every place the gate lists it, as a scan of
+// its children would; a gate with many children is given an index of the
+// places, built the first time it is asked, so that merging or bypassing
+// many of its children costs no scan each. Whoever gives such a gate a new
+// child array must forget its index.
+class ChildReplacer {
+ public:
+  // Every occurrence of from among p's children becomes to; whether there was
+  // one.
+  bool replace(DagNode* p, DagNode* from, DagNode* to, size_t& work) {
+    if (static_cast<size_t>(p->num_children) <= kShortList) {
+      work += static_cast<size_t>(p->num_children);
+      bool held = false;
+      for (int j = 0; j < p->num_children; j++) {
+        if (p->children[j] == from) {
+          p->children[j] = to;
+          held = true;
+        }
+      }
+      return held;
+    }
+    auto found = index_.find(p);
+    if (found == index_.end()) {
+      found = index_.emplace(p, Places()).first;
+      Places& places = found->second;
+      places.reserve(static_cast<size_t>(p->num_children));
+      for (int j = 0; j < p->num_children; j++) places[p->children[j]].push_back(j);
+      work += static_cast<size_t>(p->num_children);
+    }
+    Places& places = found->second;
+    auto at = places.find(from);
+    if (at == places.end()) return false;
+    std::vector<int> moved;
+    moved.swap(at->second);
+    places.erase(at);
+    work += moved.size();
+    for (int j : moved) {
+      assert(p->children[j] == from);
+      p->children[j] = to;
+    }
+    std::vector<int>& into = places[to];
+    into.insert(into.end(), moved.begin(), moved.end());
+    return true;
+  }
+
+  void forget(DagNode* p) { index_.erase(p); }
+
+ private:
+  using Places = std::unordered_map<DagNode*, std::vector<int>>;
+  std::unordered_map<DagNode*, Places> index_;
+};
+
+// The relinking of the pass that is running, if any: mergeNodes, which the
+// passes call, edits the lists through it.
+struct PassLinks {
+  explicit PassLinks(size_t num_nodes) : parents(num_nodes) {}
+  ParentRelinker parents;
+  ChildReplacer children;
+};
+PassLinks* pass_links = nullptr;
+
+// Installs a pass's links for its duration. finish() replays the logs at the
+// pass's end; a time-out thrown from within just leaves the lists as they
+// are, since nothing reads them after it.
+class PassScope {
+ public:
+  PassScope() : links_(allNodes().size()) {
+    assert(pass_links == nullptr);
+    pass_links = &links_;
+  }
+  ~PassScope() { pass_links = nullptr; }
+  PassScope(const PassScope&) = delete;
+  PassScope& operator=(const PassScope&) = delete;
+  PassLinks& links() { return links_; }
+  void finish() { prepTick(links_.parents.finish()); }
+
+ private:
+  PassLinks links_;
+};
+bool listsAChildTwice(DagNode* n) {
+  const uint32_t seen = newScratchStamp();
+  for (int i = 0; i < n->num_children; i++) {
+    DagNode* c = n->children[i];
+    if (c->scratch_mark == seen) return true;
+    c->scratch_mark = seen;
+  }
+  return false;
+}
 }  // namespace
 
 bool compareNodes(DagNode* a, DagNode* b) {
@@ -699,20 +989,34 @@ bool compareNodes(DagNode* a, DagNode* b) {
 
 void Circuit::mergeNodes(DagNode* keep, DagNode* drop) {
   if (keep == drop) return;
+  if (pass_links == nullptr) {
+    for (size_t i = 0; i < drop->parents.size(); i++) {
+      DagNode* p = drop->parents[i];
+      for (int j = 0; j < p->num_children; j++)
+        if (p->children[j] == drop) p->children[j] = keep;
+      keep->parents.push_back(p);
+    }
+    if (drop == root_node) root_node = keep;
+    for (int i = 0; i < drop->num_children; i++) drop->children[i]->removeParent(drop);
+    return;
+  }
+  ParentRelinker& lists = pass_links->parents;
+  size_t work = lists.settle(drop);
   for (size_t i = 0; i < drop->parents.size(); i++) {
     DagNode* p = drop->parents[i];
-    for (int j = 0; j < p->num_children; j++)
-      if (p->children[j] == drop) p->children[j] = keep;
-    keep->parents.push_back(p);
+    pass_links->children.replace(p, drop, keep, work);
+    work += lists.add(keep, p);
   }
   if (drop == root_node) root_node = keep;
-  for (int i = 0; i < drop->num_children; i++) drop->children[i]->removeParent(drop);
+  for (int i = 0; i < drop->num_children; i++) work += lists.unlink(drop->children[i], drop);
+  prepTick(work);
 }
 
 void Circuit::mergeCommonSubformulas(DagNode* start) {
   std::vector<WalkFrame> stack;
   hash_buckets.reserve(allNodes().size());
   if (!visited.insert(start)) return;
+  PassScope scope;
   stack.push_back({start, 0});
   while (!stack.empty()) {
     WalkFrame& f = stack.back();
@@ -730,6 +1034,10 @@ void Circuit::mergeCommonSubformulas(DagNode* start) {
       continue;
     }
     stack.pop_back();
+    // A gate that lists a child twice equals no node, so it is neither
+    // looked up nor entered: many such gates over the same children would
+    // otherwise all be compared with each other.
+    if (n->dupes_dropped || listsAChildTwice(n)) continue;
     auto entry = hash_buckets.emplace(hashKey(n), HashBucket{n, {}});
     if (entry.second) continue;  // a new bucket
     HashBucket& bucket = entry.first->second;
@@ -741,9 +1049,12 @@ void Circuit::mergeCommonSubformulas(DagNode* start) {
     else
       bucket.more.push_back(n);
   }
+  scope.finish();
 }
 
 void Circuit::removeDupes(DagNode* start) {
+  // A gate may have many single-child gates among its children.
+  ChildReplacer bypass;
   preorderWalk(start, [&](DagNode* n) {
     if (!visited.insert(n)) return false;
     prepTick(1);
@@ -759,6 +1070,7 @@ void Circuit::removeDupes(DagNode* start) {
         std::sort(kids->begin(), kids->end(), bySeq);
         kids->erase(std::unique(kids->begin(), kids->end()), kids->end());
         n->setChildren(kids);
+        bypass.forget(n);
       }
     }
     if (!strictlyAscending(n->parents.data(), n->parents.data() + n->parents.size())) {
@@ -770,14 +1082,9 @@ void Circuit::removeDupes(DagNode* start) {
       if (n == root_node) {
         root_node = c;
       } else {
+        size_t work = 0;
         for (DagNode* p : n->parents) {
-          bool held = false;
-          for (int j = 0; j < p->num_children; j++) {
-            if (p->children[j] == n) {
-              p->children[j] = c;
-              held = true;
-            }
-          }
+          const bool held = bypass.replace(p, n, c, work);
           // A gate in which an earlier pass already bypassed this node stays
           // listed among its parents but no longer holds it (the node can be
           // reached again through a parent that flattening had unlisted).
@@ -788,6 +1095,7 @@ void Circuit::removeDupes(DagNode* start) {
                         (p->node_type == 2 || p->node_type == 3)))
             c->parents.push_back(p);
         }
+        prepTick(work);
       }
     }
     return true;
@@ -821,6 +1129,8 @@ bool Circuit::simplify(DagNode* start) {
   std::vector<Frame> stack;
   std::vector<DagNode*> lists;
   bool result = false;
+  PassScope scope;
+  ParentRelinker& relinker = scope.links().parents;
 
   // Handles child c of the frame on top after its own simplify returned;
   // `deferred`: c's list lies on top of the frame's segment already, and
@@ -833,20 +1143,21 @@ bool Circuit::simplify(DagNode* start) {
       mergeNodes(c->children[0], n);
       f.changed = true;
     } else if (c->node_type == n->node_type) {
-      prepTick(static_cast<size_t>(c->num_children));
+      size_t work = static_cast<size_t>(c->num_children);
       if (deferred) {
         // Only c's own children still list c.
-        for (int i = 0; i < c->num_children; i++) c->children[i]->removeParent(c);
+        for (int i = 0; i < c->num_children; i++) work += relinker.unlink(c->children[i], c);
         if (child_repeats) f.repeats = true;
       } else {
         for (int i = 0; i < c->num_children; i++) {
           DagNode* x = c->children[i];
           lists.push_back(x);
-          x->removeParent(c);
+          work += relinker.unlink(x, c);
         }
         if (c->dupes_dropped) f.repeats = true;
       }
-      c->removeParent(n);
+      work += relinker.unlink(c, n);
+      prepTick(work);
       f.changed = true;
       f.marked = true;
     } else {
@@ -876,6 +1187,7 @@ bool Circuit::simplify(DagNode* start) {
     bool deferred = false;
     if (f.marked) {
       Frame* parent = stack.size() >= 2 ? &stack[stack.size() - 2] : nullptr;
+      prepTick(relinker.settle(n));
       deferred = parent != nullptr && parent->node->node_type == n->node_type &&
                  n != root_node && n->parents.size() == 1 && n->parents[0] == parent->node;
       if (!deferred) {
@@ -892,6 +1204,8 @@ bool Circuit::simplify(DagNode* start) {
         }
         prepTick(lists.size() - f.start);
         n->setChildren(new std::vector<DagNode*>(lists.begin() + f.start, lists.begin() + kept));
+        prepTick(relinker.linked(n));
+        scope.links().children.forget(n);
         n->dupes_dropped = repeats;
         lists.resize(f.start);
       }
@@ -906,186 +1220,49 @@ bool Circuit::simplify(DagNode* start) {
       handleChild(p, p.child, changed, deferred, repeats);
     }
   }
+  scope.finish();
   return result;
 }
 
 bool Circuit::countParents(DagNode* start, bool remove) {
   auto held = [&](DagNode* c) { return visited.contains(c); };
+  ParentListEditor editor;
   postorderWalk(start, held, [&](DagNode* n) {
     // Handling the node again after dropping a parent finds its children
-    // done already, so only the parents are looked at again.
+    // done already, so only the parents are looked at again. The entries
+    // before the first parent not reached stay where they are, so the next
+    // such parent is looked for from there on.
     size_t work = 1 + n->parents.size();
     size_t from = 0;
+    bool editing = false;
     while (true) {
       while (from < n->parents.size() && visited.contains(n->parents[from])) from++;
       if (from == n->parents.size()) break;
       assert(remove);
-      work += n->parents.size();
-      n->removeParent(n->parents[from]);
+      if (!editing && n->parents.size() > kShortList) {
+        editor.begin(&n->parents);
+        editing = true;
+      }
+      if (editing) {
+        work += editor.removeAll(n->parents[from]);
+      } else {
+        work += n->parents.size();
+        n->removeParent(n->parents[from]);
+      }
     }
+    if (editing) editor.end();
     prepTick(work);
     visited.erase(n);
   });
   return true;
 }
 
-namespace {
-// Level splitting takes every gate it handles off its children's parent lists
-// with removeParent (every occurrence, each hole filled with the list's last
-// entry) and then lists the gate, or its new level gate, there once more.
-// Scanning a long list once for every gate above it is quadratic. Nothing
-// reads the lists while splitting runs, so a long list's removals and
-// additions wait in a log instead and are replayed in order through an index
-// of the list, built once per replay: the lists end entry for entry as the
-// scans would leave them.
-class ParentRelinker {
- public:
-  explicit ParentRelinker(size_t num_nodes) : slot_(num_nodes, kNone) {}
-
-  // Takes n off k's parents, at once or by logging it; returns the work done.
-  size_t unlink(DagNode* k, DagNode* n) {
-    std::vector<Step>* log = logOf(k);
-    if (log == nullptr) {
-      if (k->parents.size() <= kShortList || k->seq >= slot_.size()) {
-        const size_t scanned = k->parents.size();
-        k->removeParent(n);
-        return scanned;
-      }
-      log = startLog(k);
-    }
-    log->push_back({n, false});
-    return 1;
-  }
-
-  // After target->setChildren: the entries it appended to lists that have a
-  // log move to the log, behind the removals (all of them first, for a child
-  // listed twice). A replay costs about its list's length, so a log is
-  // replayed once it reaches half that: the cost stays in proportion to the
-  // steps, and the logs stay small.
-  size_t linked(DagNode* target) {
-    size_t work = 0;
-    for (int i = 0; i < target->num_children; i++) {
-      DagNode* k = target->children[i];
-      std::vector<Step>* log = logOf(k);
-      if (log == nullptr) continue;
-      assert(k->parents.back() == target);
-      k->parents.pop_back();
-      log->push_back({target, true});
-      work++;
-    }
-    for (int i = 0; i < target->num_children; i++) {
-      DagNode* k = target->children[i];
-      std::vector<Step>* log = logOf(k);
-      if (log != nullptr && 2 * log->size() >= k->parents.size()) work += replay(k);
-    }
-    return work;
-  }
-
-  // Replays every log.
-  void finish() {
-    for (size_t seq = 0; seq < slot_.size(); seq++)
-      if (slot_[seq] != kNone) prepTick(replay(allNodes()[seq]));
-  }
-
- private:
-  struct Step {
-    DagNode* parent;
-    bool add;  // appended, else every occurrence removed
-  };
-  static constexpr size_t kShortList = 16;
-  static constexpr uint32_t kNone = UINT32_MAX;
-
-  std::vector<Step>* logOf(DagNode* k) {
-    if (k->seq >= slot_.size() || slot_[k->seq] == kNone) return nullptr;
-    return &logs_[slot_[k->seq]];
-  }
-
-  std::vector<Step>* startLog(DagNode* k) {
-    uint32_t slot;
-    if (free_.empty()) {
-      slot = static_cast<uint32_t>(logs_.size());
-      logs_.emplace_back();
-    } else {
-      slot = free_.back();
-      free_.pop_back();
-    }
-    slot_[k->seq] = slot;
-    return &logs_[slot];
-  }
-
-  // Applies k's log to its parents. Every entry of the list is a record,
-  // chained with the other entries of its parent through head_ and next_;
-  // rec_pos_ and pos_rec_ follow the records as the removals move them.
-  size_t replay(DagNode* k) {
-    std::vector<Step>& log = logs_[slot_[k->seq]];
-    std::vector<DagNode*> list(k->parents);
-    if (head_.size() < allNodes().size()) head_.resize(allNodes().size(), kNone);
-    next_.clear();
-    rec_pos_.clear();
-    pos_rec_.assign(list.size() + log.size(), kNone);
-    auto enter = [&](DagNode* p, uint32_t pos) {
-      const uint32_t r = static_cast<uint32_t>(next_.size());
-      next_.push_back(head_[p->seq]);
-      head_[p->seq] = r;
-      rec_pos_.push_back(pos);
-      pos_rec_[pos] = r;
-    };
-    for (size_t i = 0; i < list.size(); i++) enter(list[i], static_cast<uint32_t>(i));
-    size_t work = list.size() + log.size();
-    for (const Step& step : log) {
-      if (step.add) {
-        enter(step.parent, static_cast<uint32_t>(list.size()));
-        list.push_back(step.parent);
-        continue;
-      }
-      // Where the parent stands, lowest first: the order in which a scan
-      // meets it.
-      positions_.clear();
-      for (uint32_t r = head_[step.parent->seq]; r != kNone; r = next_[r]) {
-        if (rec_pos_[r] == kNone) continue;
-        positions_.push_back(rec_pos_[r]);
-        rec_pos_[r] = kNone;
-      }
-      std::sort(positions_.begin(), positions_.end());
-      work += positions_.size();
-      size_t done = 0;
-      while (done < positions_.size()) {
-        const uint32_t last = static_cast<uint32_t>(list.size() - 1);
-        if (list[last] == step.parent) {
-          // The scan would move the parent onto itself and look again: the
-          // last occurrence simply goes.
-          assert(positions_.back() == last);
-          list.pop_back();
-          positions_.pop_back();
-          continue;
-        }
-        const uint32_t hole = positions_[done++];
-        list[hole] = list[last];
-        list.pop_back();
-        pos_rec_[hole] = pos_rec_[last];
-        rec_pos_[pos_rec_[hole]] = hole;
-      }
-    }
-    for (DagNode* p : k->parents) head_[p->seq] = kNone;
-    for (const Step& step : log) head_[step.parent->seq] = kNone;
-    k->parents.swap(list);
-    std::vector<Step>().swap(log);
-    free_.push_back(slot_[k->seq]);
-    slot_[k->seq] = kNone;
-    return work;
-  }
-
-  std::vector<uint32_t> slot_;  // per node, by seq: its log, or kNone
-  std::vector<std::vector<Step>> logs_;
-  std::vector<uint32_t> free_;
-  std::vector<uint32_t> head_;  // per node, by seq; kNone outside a replay
-  std::vector<uint32_t> next_, rec_pos_, pos_rec_, positions_;
-};
-}  // namespace
-
 void Circuit::larify(DagNode* start) {
   const int num_levels = static_cast<int>(quantifiers.size()) + 1;
-  ParentRelinker relinker(allNodes().size());
+  // Every gate handled leaves its children's lists and is listed there once
+  // more (or its level gate is): nothing reads the lists meanwhile.
+  PassScope scope;
+  ParentRelinker& relinker = scope.links().parents;
   auto first_time = [&](DagNode* c) { return visited.insert(c); };
   postorderWalk(start, first_time, [&](DagNode* n) {
     size_t work = 1 + static_cast<size_t>(n->num_children);
@@ -1137,7 +1314,7 @@ void Circuit::larify(DagNode* start) {
     }
     prepTick(work);
   });
-  relinker.finish();
+  scope.finish();
 }
 
 bool Circuit::initializeAndVerify(DagNode* start) {

@@ -147,10 +147,78 @@ QbfDescription gateListingAChildTwice(int m) {
   return d;
 }
 
+// Many copies of a few small gates over a few inputs under a few wide gates:
+// merging hands the copies' parents to one of them and takes each copy off
+// its children's long lists and out of the wide gates' child arrays;
+// flattening folds copies of a wide gate's kind into it, double negations
+// go, and gates listing a child twice, which hashing never merges, are
+// bypassed and leave long lists of parents no longer reached. Lists run far
+// past the length from which the passes edit them through an index.
+QbfDescription starCircuit(uint32_t seed) {
+  std::mt19937 rng(seed * 2246822519u + 3266489917u);
+  auto below = [&rng](int n) { return static_cast<int>(rng() % static_cast<uint32_t>(n)); };
+  QbfDescription d;
+  const int num_inputs = 2 + below(4);
+  const int num_blocks = 1 + below(std::min(3, num_inputs));
+  std::vector<std::string> inputs = alternatingPrefix(d, num_inputs, num_blocks, below(2));
+  auto input = [&]() { return inputs[static_cast<size_t>(below(num_inputs))]; };
+  const int num_templates = 1 + below(4);
+  std::vector<QbfDescription::Gate> templates;
+  for (int t = 0; t < num_templates; t++) {
+    QbfDescription::Gate g;
+    const int shape = below(6);
+    g.kind = shape == 0 ? QbfDescription::kNot : below(2) ? QbfDescription::kAnd : QbfDescription::kOr;
+    const int arity = g.kind == QbfDescription::kNot ? 1 : shape == 1 ? 1 : 2 + below(2);
+    for (int c = 0; c < arity; c++) g.children.push_back(input());
+    if (shape == 2) g.children.push_back(g.children[0]);  // listed twice
+    templates.push_back(g);
+  }
+  std::vector<std::string> copies;
+  const int num_copies = 20 + below(100);
+  for (int i = 0; i < num_copies; i++) {
+    QbfDescription::Gate g = templates[static_cast<size_t>(below(num_templates))];
+    g.name = "c" + std::to_string(i);
+    if (below(8) == 0) std::reverse(g.children.begin(), g.children.end());
+    d.gates.push_back(g);
+    std::string name = g.name;
+    if (below(5) == 0) {  // a double negation over the copy
+      d.gates.push_back({"n" + std::to_string(i), QbfDescription::kNot, {name}});
+      d.gates.push_back({"m" + std::to_string(i), QbfDescription::kNot, {"n" + std::to_string(i)}});
+      name = "m" + std::to_string(i);
+    }
+    for (int level = 0; level < 2 && below(5) == 0; level++) {
+      // a gate of its own above it, or a single-child gate, bypassed
+      const std::string above = "p" + std::to_string(level) + "_" + std::to_string(i);
+      std::vector<std::string> kids{name};
+      if (below(2)) kids.push_back(input());
+      d.gates.push_back({above, below(2) ? QbfDescription::kAnd : QbfDescription::kOr, kids});
+      name = above;
+    }
+    copies.push_back(name);
+  }
+  const int num_wide = 1 + below(3);
+  QbfDescription::Gate top{"top", below(2) ? QbfDescription::kAnd : QbfDescription::kOr, {}};
+  for (int w = 0; w < num_wide; w++) {
+    QbfDescription::Gate wide{"w" + std::to_string(w), below(2) ? QbfDescription::kAnd : QbfDescription::kOr, {}};
+    for (const std::string& c : copies) {
+      if (below(num_wide + 1) != 0) wide.children.push_back(c);
+      if (below(10) == 0) wide.children.push_back(c);
+    }
+    wide.children.push_back(input());
+    d.gates.push_back(wide);
+    top.children.push_back(wide.name);
+  }
+  top.children.push_back(copies[static_cast<size_t>(below(num_copies))]);
+  d.gates.push_back(top);
+  d.outputs.push_back(top.name);
+  return d;
+}
+
 struct Outcome {
   std::string counts, structure, iscas;
   size_t repeats = 0;  // repeated children the reference's flattening wrote
   size_t longest_parents = 0;  // the longest parent list of a reached node
+  size_t longest_built = 0;  // the longest parent list before preprocessing
 };
 
 // Builds the circuit in fresh node memory and preprocesses it with the
@@ -161,6 +229,7 @@ bool preprocessed(const QbfDescription& d, uint32_t seed, bool reference, Outcom
   bool ok = buildCircuit(d, *c, seed);
   bool finished = true;
   if (ok) {
+    for (DagNode* n : allNodes()) out.longest_built = std::max(out.longest_built, n->parents.size());
     if (reference) {
       try {
         out.repeats = referencePreprocess(*c, out.counts);
@@ -224,6 +293,7 @@ class PreprocessDifferential : public ::testing::Test {
         continue;
       }
       if (slow.repeats > 0) with_repeats++;
+      if (fast.longest_built > 16) built_long++;
       if (s.larify) {
         larified++;
         if (fast.longest_parents > 16) with_long_lists++;
@@ -243,7 +313,7 @@ class PreprocessDifferential : public ::testing::Test {
         << "repetitions in only " << with_repeats << " of " << runs << " runs";
   }
 
-  int runs = 0, unfinished = 0, with_repeats = 0, larified = 0, with_long_lists = 0;
+  int runs = 0, unfinished = 0, with_repeats = 0, larified = 0, with_long_lists = 0, built_long = 0;
 };
 
 TEST_F(PreprocessDifferential, SharedGatesOfOneKind) {
@@ -270,6 +340,14 @@ TEST_F(PreprocessDifferential, GateListingAChildTwiceUnderManyGates) {
     for (uint32_t seed = 1; seed <= 12 && !HasFailure(); seed++)
       compare(gateListingAChildTwice(m), seed);
   summarize(0);
+}
+
+TEST_F(PreprocessDifferential, CopiesOfSmallGatesUnderWideGates) {
+  const int seeds = randomSeedCount(400);
+  for (int seed = 1; seed <= seeds && !HasFailure(); seed++)
+    compare(starCircuit(static_cast<uint32_t>(seed)), static_cast<uint32_t>(seed));
+  summarize(0);
+  EXPECT_GE(built_long * 100, runs * 80) << "long parent lists in only " << built_long << " of " << runs << " runs";
 }
 
 TEST_F(PreprocessDifferential, GeneralRandomCircuits) {
