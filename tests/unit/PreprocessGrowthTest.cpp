@@ -6,7 +6,8 @@
 // Removing a parent by a scan of its whole list, or replacing a child by a
 // scan of the whole child array, costs a scan per gate merged, flattened or
 // bypassed under the shared node: quadratic, eleven to twenty-five times the
-// time at these sizes.
+// time already from 20,000 to 80,000 gates, and more at the sizes used here,
+// which are large enough that a busy machine's caches do not blur the ratio.
 #include <gtest/gtest.h>
 
 #include <time.h>
@@ -201,7 +202,7 @@ class PreprocessGrowth : public ::testing::TestWithParam<Shape> {
 };
 
 TEST_P(PreprocessGrowth, FourTimesTheSizeUnderEightTimesTheTime) {
-  const int n = MILLION / 50;
+  const int n = MILLION / 20;
   const double small = bestTime(n, 3), large = bestTime(4 * n, 2);
   if (CHECK_TIME_BOUNDS) {
     EXPECT_LT(large, 8 * small) << small << " s at " << n << ", " << large << " s at " << 4 * n;
