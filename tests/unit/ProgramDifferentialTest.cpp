@@ -38,6 +38,7 @@
 #include "ProofChecker.h"
 #include "QdimacsGen.h"
 #include "RandomCircuit.h"
+#include "ScratchDir.h"
 #include "SharingCircuit.h"
 #include "TestPaths.h"
 #include "TestScale.h"
@@ -73,25 +74,6 @@ void writeWhole(const std::string& path, const std::string& text) {
   out << text;
 }
 
-class TempDir {
- public:
-  TempDir() {
-    char buf[] = "/tmp/progdiff.XXXXXX";
-    path_ = mkdtemp(buf) ? buf : "";
-  }
-  ~TempDir() {
-    if (!path_.empty() && !keep_) std::system(("rm -rf '" + path_ + "'").c_str());
-  }
-  bool ok() const { return !path_.empty(); }
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
-  void keep() { keep_ = true; }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-  bool keep_ = false;
-};
-
 // Runs every process (found on PATH unless named with a path), one per
 // usable processor at a time (at most 8), with standard input and output on
 // /dev/null and the error stream in a file of `dir`. A process may use
@@ -101,7 +83,7 @@ class TempDir {
 // backstop of several minutes, which kills it and marks it stalled.
 // posix_spawn, not fork: copying the page tables of a sanitized test process
 // would cost more than the runs themselves.
-void runAll(std::vector<Process>& procs, const TempDir& dir, int killAfter = 60) {
+void runAll(std::vector<Process>& procs, const ScratchDir& dir, int killAfter = 60) {
   struct Running {
     size_t index;
     std::chrono::steady_clock::time_point deadline;
@@ -334,7 +316,7 @@ int expectedStatus(const QbfDescription& d) { return bruteForceEvaluate(d) ? 10 
 // ---------------------------------------------------------------- tests
 
 TEST(ProgramDifferential, IscasCircuitsAgreeWithBruteForceUnderEveryOption) {
-  TempDir dir;
+  ScratchDir dir("progdiff");
   ASSERT_TRUE(dir.ok());
   const int seeds = randomSeedCount(300);
 
@@ -453,7 +435,7 @@ std::string sharingFault(const Process& p, const SharingExpectation& e, const st
 // of thousands of gates. The failure message ends with every seed that
 // disagreed.
 TEST(ProgramDifferential, SharingCircuitsAgreeWithBruteForce) {
-  TempDir dir;
+  ScratchDir dir("progdiff");
   ASSERT_TRUE(dir.ok());
 #ifdef QBF_SANITIZED_BUILD
   const int seeds = randomSeedCount(500);
@@ -532,7 +514,7 @@ TEST(ProgramDifferential, SharingCircuitsAgreeWithBruteForce) {
 // refused by the checker) with "-proof" under the default settings, "-nprep"
 // and "-larify": the verdict, and a trace that the checker accepts.
 TEST(ProgramDifferential, SharingFixturesWriteTracesTheCheckerAccepts) {
-  TempDir dir;
+  ScratchDir dir("progdiff");
   ASSERT_TRUE(dir.ok());
   const int kTimeLimit = 5, kKillAfter = 20;
   const std::vector<std::pair<std::string, int>> fixtures = {
@@ -569,7 +551,7 @@ TEST(ProgramDifferential, SharingFixturesWriteTracesTheCheckerAccepts) {
 
 TEST(ProgramDifferential, QdimacsAgreesWithDepqbfUnderEveryOption) {
   if (!depqbfAvailable()) GTEST_SKIP() << "depqbf is not installed";
-  TempDir dir;
+  ScratchDir dir("progdiff");
   ASSERT_TRUE(dir.ok());
   const int seeds = randomSeedCount(300);
 
@@ -627,7 +609,7 @@ TEST(ProgramDifferential, QdimacsAgreesWithDepqbfUnderEveryOption) {
 // text solved again with "-bexo 0"), and "-proof" (the trace replayed by the
 // checker). A formula that the tree pre-solver decides writes no file.
 TEST(ProgramDifferential, TextWrittenFromBexoAndQdimacsReadsBack) {
-  TempDir dir;
+  ScratchDir dir("progdiff");
   ASSERT_TRUE(dir.ok());
   const int seeds = randomSeedCount(150);
 

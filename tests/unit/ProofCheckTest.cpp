@@ -21,6 +21,7 @@
 
 #include "ProcessorTime.h"
 #include "ProofChecker.h"
+#include "ScratchDir.h"
 
 namespace {
 
@@ -445,27 +446,11 @@ int runSolver(const std::vector<std::string>& args) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-class TempDir {
- public:
-  TempDir() {
-    char buf[] = "/tmp/proofcheck.XXXXXX";
-    path_ = mkdtemp(buf) ? buf : "";
-  }
-  ~TempDir() {
-    if (!path_.empty()) std::system(("rm -rf '" + path_ + "'").c_str());
-  }
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
-  bool ok() const { return !path_.empty(); }
-
- private:
-  std::string path_;
-};
-
 bool fileExists(const std::string& path) { return std::ifstream(path).good(); }
 
 // Solves `input` with the format and checks the trace.  Returns the exit
 // status; a trace fault fails the test.
-int solveAndCheck(const TempDir& dir, const std::string& input, int format, const std::string& what,
+int solveAndCheck(const ScratchDir& dir, const std::string& input, int format, const std::string& what,
                   const std::vector<std::string>& options = {}) {
   std::string problem = dir.file("problem.iscas"), proof = dir.file("proof.txt");
   std::remove(problem.c_str());
@@ -539,7 +524,7 @@ std::string randomIscas(uint32_t seed) {
 }
 
 TEST(ProofCheckTest, SolverTracesOfRandomCircuits) {
-  TempDir dir;
+  ScratchDir dir("proofcheck");
   ASSERT_TRUE(dir.ok());
   const char* env = std::getenv("QBF_RANDOM_SEEDS");
   const int count = env && std::atoi(env) > 0 ? std::atoi(env) : 150;
@@ -565,7 +550,7 @@ TEST(ProofCheckTest, SolverTracesOfRandomCircuits) {
 // The solver's trace of this false circuit drops both values of a universal
 // input in two nested derivations of one chain.
 TEST(ProofCheckTest, SolverTraceWithOppositeDrops) {
-  TempDir dir;
+  ScratchDir dir("proofcheck");
   ASSERT_TRUE(dir.ok());
   const std::string file = std::string(TEST_DATA_DIR) + "/proof_opposite_drops.iscas";
   EXPECT_EQ(solveAndCheck(dir, file, 0, "proof_opposite_drops.iscas"), 20);
@@ -582,7 +567,7 @@ std::string readFile(const std::string& path) {
 // reducible).  The circuits are preprocessed, so no gate lists a child twice
 // and the next clause always differs.  Every damaged trace must fail.
 TEST(ProofCheckTest, DamagedSolverTracesAreRejected) {
-  TempDir dir;
+  ScratchDir dir("proofcheck");
   ASSERT_TRUE(dir.ok());
   std::vector<std::pair<std::string, std::string>> traces;  // problem text, proof text
   std::vector<int> statuses;
@@ -670,7 +655,7 @@ TEST(ProofCheckTest, DamagedSolverTracesAreRejected) {
 TEST(ProofCheckTest, SolverTracesOfBenchmarkInstances) {
   const std::string bench = std::string(TEST_DATA_DIR) + "/../../../shared/bench";
   if (!fileExists(bench + "/iscas/INDEX.tsv")) GTEST_SKIP() << "no benchmark set at " << bench;
-  TempDir dir;
+  ScratchDir dir("proofcheck");
   ASSERT_TRUE(dir.ok());
   // Each solves in well under a second and leaves dozens to hundreds of
   // learned sets.

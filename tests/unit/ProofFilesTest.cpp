@@ -12,24 +12,9 @@
 #include <string>
 
 #include "ProofFiles.h"
+#include "ScratchDir.h"
 
 namespace {
-
-class ScratchDir {
- public:
-  ScratchDir() {
-    char buf[] = "/tmp/prooffiles.XXXXXX";
-    path_ = mkdtemp(buf) ? buf : "";
-  }
-  ~ScratchDir() {
-    if (!path_.empty()) std::system(("rm -rf '" + path_ + "'").c_str());
-  }
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
-  bool ok() const { return !path_.empty(); }
-
- private:
-  std::string path_;
-};
 
 void write(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
@@ -41,7 +26,7 @@ std::string read(const std::string& path) {
 }
 
 TEST(ProofFiles, CutKeepsEverythingUpToTheLastLineFeed) {
-  ScratchDir dir;
+  ScratchDir dir("prooffiles");
   ASSERT_TRUE(dir.ok());
   const std::string chunk(1 << 16, 'x');  // the backward reading goes by this size
   const struct {
@@ -69,7 +54,7 @@ TEST(ProofFiles, CutKeepsEverythingUpToTheLastLineFeed) {
 
 // A pipe or a device cannot be cut back, nor can a file that is not there.
 TEST(ProofFiles, CutFailsWhereTheFileCannotBeCut) {
-  ScratchDir dir;
+  ScratchDir dir("prooffiles");
   ASSERT_TRUE(dir.ok());
   std::string fifo = dir.file("fifo");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -80,7 +65,7 @@ TEST(ProofFiles, CutFailsWhereTheFileCannotBeCut) {
 }
 
 TEST(ProofFiles, LeaveEmptyCreatesOrEmpties) {
-  ScratchDir dir;
+  ScratchDir dir("prooffiles");
   ASSERT_TRUE(dir.ok());
   std::string stale = dir.file("stale"), fresh = dir.file("fresh");
   write(stale, "OUTPUT( G )\n");
