@@ -956,6 +956,7 @@ class PassScope {
  private:
   PassLinks links_;
 };
+
 bool listsAChildTwice(DagNode* n) {
   const uint32_t seen = newScratchStamp();
   for (int i = 0; i < n->num_children; i++) {
@@ -989,17 +990,8 @@ bool compareNodes(DagNode* a, DagNode* b) {
 
 void Circuit::mergeNodes(DagNode* keep, DagNode* drop) {
   if (keep == drop) return;
-  if (pass_links == nullptr) {
-    for (size_t i = 0; i < drop->parents.size(); i++) {
-      DagNode* p = drop->parents[i];
-      for (int j = 0; j < p->num_children; j++)
-        if (p->children[j] == drop) p->children[j] = keep;
-      keep->parents.push_back(p);
-    }
-    if (drop == root_node) root_node = keep;
-    for (int i = 0; i < drop->num_children; i++) drop->children[i]->removeParent(drop);
-    return;
-  }
+  // Only the passes merge, each inside its PassScope.
+  assert(pass_links != nullptr && "mergeNodes outside a pass");
   ParentRelinker& lists = pass_links->parents;
   size_t work = lists.settle(drop);
   for (size_t i = 0; i < drop->parents.size(); i++) {

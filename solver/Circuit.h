@@ -112,6 +112,8 @@ class Circuit {
   bool countParents(DagNode* node, bool remove);
   void larify(DagNode* node);
   bool initializeAndVerify(DagNode* node);
+  // Hands drop's parents to keep; called by merging and flattening only,
+  // whose relinking it edits the lists through.
   void mergeNodes(DagNode* keep, DagNode* drop);
 
   // --- ISCAS writer ---

@@ -639,8 +639,7 @@ Outcome runProgram(const std::string& program, const std::vector<std::string>& a
     if (in_fd < 0 || out_fd < 0 || err_fd < 0 || dup2(in_fd, 0) < 0 || dup2(out_fd, 1) < 0 ||
         dup2(err_fd, 2) < 0 || chdir(work_s.c_str()) != 0)
       _exit(126);
-    rlimit cpu{static_cast<rlim_t>(time_limit), static_cast<rlim_t>(time_limit) + 1};
-    if (setrlimit(RLIMIT_CPU, &cpu) != 0) _exit(126);
+    if (!limitProcessorTime(0, time_limit)) _exit(126);
     if (limits.memory > 0) {
       rlimit r{static_cast<rlim_t>(limits.memory), static_cast<rlim_t>(limits.memory)};
       if (setrlimit(RLIMIT_AS, &r) != 0) _exit(126);

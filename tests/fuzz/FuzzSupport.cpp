@@ -17,6 +17,7 @@
 #include "Common.h"
 #include "LearningDB.h"
 #include "NodeFactory.h"
+#include "ProcessorTime.h"
 #include "Solver.h"
 
 namespace {
@@ -52,15 +53,7 @@ void inputTooSlow(int) {
 // One timer on the processor clock of the fuzzing thread, set per input.
 timer_t* inputTimer() {
   static timer_t timer;
-  static bool made = [] {
-    struct sigaction sa {};
-    sa.sa_handler = inputTooSlow;
-    sigaction(SIGXCPU, &sa, nullptr);
-    sigevent ev{};
-    ev.sigev_notify = SIGEV_SIGNAL;
-    ev.sigev_signo = SIGXCPU;
-    return timer_create(CLOCK_THREAD_CPUTIME_ID, &ev, &timer) == 0;
-  }();
+  static bool made = makeThreadProcessorTimer(inputTooSlow, timer);
   return made ? &timer : nullptr;
 }
 }  // namespace

@@ -39,13 +39,27 @@ inline int usableProcessors() {
 // How many programs to run at once: one per usable processor, at most `cap`.
 inline int programsAtOnce(int cap = 8) { return std::min(usableProcessors(), cap); }
 
-// Limits the processor time of the started process `pid` to `seconds`: past
-// them the kernel sends SIGXCPU, and SIGKILL a second later, however busy the
-// machine is. Called right after the start, before the child has used any
-// time worth counting (posix_spawn has no way to set it before the exec).
-inline void limitProcessorTime(pid_t pid, int seconds) {
+// Limits the processor time of the started process `pid` (0: this one) to
+// `seconds`: past them the kernel sends SIGXCPU, and SIGKILL a second later,
+// however busy the machine is. Called right after the start, before the
+// child has used any time worth counting (posix_spawn has no way to set it
+// before the exec), or in a forked child before its exec.
+inline bool limitProcessorTime(pid_t pid, int seconds) {
   rlimit r{static_cast<rlim_t>(seconds), static_cast<rlim_t>(seconds) + 1};
-  prlimit(pid, RLIMIT_CPU, &r, nullptr);
+  return prlimit(pid, RLIMIT_CPU, &r, nullptr) == 0;
+}
+
+// Makes `timer` a timer on the calling thread's processor clock that raises
+// SIGXCPU, handled by `onExpiry`; false when none can be made. Arm it with
+// timer_settime.
+inline bool makeThreadProcessorTimer(void (*onExpiry)(int), timer_t& timer) {
+  struct sigaction sa {};
+  sa.sa_handler = onExpiry;
+  sigaction(SIGXCPU, &sa, nullptr);
+  sigevent ev{};
+  ev.sigev_notify = SIGEV_SIGNAL;
+  ev.sigev_signo = SIGXCPU;
+  return timer_create(CLOCK_THREAD_CPUTIME_ID, &ev, &timer) == 0;
 }
 
 // The elapsed-time backstop for a child held to `cpuSeconds` of processor
@@ -61,13 +75,7 @@ class ProcessorTimeBound {
  public:
   ProcessorTimeBound(double seconds, const char* what) : start_(threadProcessorSeconds()) {
     message() = what;
-    struct sigaction sa {};
-    sa.sa_handler = &ProcessorTimeBound::expired;
-    sigaction(SIGXCPU, &sa, nullptr);
-    sigevent ev{};
-    ev.sigev_notify = SIGEV_SIGNAL;
-    ev.sigev_signo = SIGXCPU;
-    armed_ = timer_create(CLOCK_THREAD_CPUTIME_ID, &ev, &timer_) == 0;
+    armed_ = makeThreadProcessorTimer(&ProcessorTimeBound::expired, timer_);
     if (!armed_) return;
     itimerspec when{};
     const double at = start_ + seconds;

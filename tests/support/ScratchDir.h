@@ -3,8 +3,9 @@
 #ifndef QBF_TEST_SCRATCH_DIR_H
 #define QBF_TEST_SCRATCH_DIR_H
 
-#include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include <stdlib.h>
 
@@ -16,7 +17,8 @@ class ScratchDir {
     path_ = mkdtemp(&pattern[0]) ? pattern : "";
   }
   ~ScratchDir() {
-    if (!path_.empty() && !keep_) std::system(("rm -rf '" + path_ + "'").c_str());
+    std::error_code ignored;
+    if (!path_.empty() && !keep_) std::filesystem::remove_all(path_, ignored);
   }
   ScratchDir(const ScratchDir&) = delete;
   ScratchDir& operator=(const ScratchDir&) = delete;

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,6 +19,7 @@
 #include "NodeFactory.h"
 #include "RandomCircuit.h"
 #include "ReferencePreprocess.h"
+#include "SeededRng.h"
 
 namespace {
 
@@ -45,8 +45,8 @@ std::vector<std::string> alternatingPrefix(QbfDescription& d, int num_inputs, in
 // per circuit, and children repeated now and then: flattening then meets the
 // same shared gate under many parents, over many levels.
 QbfDescription sharedCircuit(uint32_t seed) {
-  std::mt19937 rng(seed * 747796405u + 2891336453u);
-  auto below = [&rng](int n) { return static_cast<int>(rng() % static_cast<uint32_t>(n)); };
+  SeededRng rng(seed * 747796405u + 2891336453u);
+  auto below = [&rng](int n) { return rng.below(n); };
   QbfDescription d;
   const int num_inputs = 2 + below(6);
   const int num_blocks = 1 + below(std::min(4, num_inputs));
@@ -82,8 +82,8 @@ QbfDescription sharedCircuit(uint32_t seed) {
 // and repeated children leave, after bypassing, gates that list a child
 // twice and lists that hold a parent twice.
 QbfDescription wideCircuit(uint32_t seed) {
-  std::mt19937 rng(seed * 2654435761u + 40503u);
-  auto below = [&rng](int n) { return static_cast<int>(rng() % static_cast<uint32_t>(n)); };
+  SeededRng rng(seed * 2654435761u + 40503u);
+  auto below = [&rng](int n) { return rng.below(n); };
   QbfDescription d;
   const int num_inputs = 3 + below(6);
   const int num_blocks = 2 + below(std::min(3, num_inputs - 1));
@@ -155,8 +155,8 @@ QbfDescription gateListingAChildTwice(int m) {
 // bypassed and leave long lists of parents no longer reached. Lists run far
 // past the length from which the passes edit them through an index.
 QbfDescription starCircuit(uint32_t seed) {
-  std::mt19937 rng(seed * 2246822519u + 3266489917u);
-  auto below = [&rng](int n) { return static_cast<int>(rng() % static_cast<uint32_t>(n)); };
+  SeededRng rng(seed * 2246822519u + 3266489917u);
+  auto below = [&rng](int n) { return rng.below(n); };
   QbfDescription d;
   const int num_inputs = 2 + below(4);
   const int num_blocks = 1 + below(std::min(3, num_inputs));

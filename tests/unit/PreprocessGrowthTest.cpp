@@ -10,8 +10,6 @@
 // which are large enough that a busy machine's caches do not blur the ratio.
 #include <gtest/gtest.h>
 
-#include <time.h>
-
 #include <algorithm>
 #include <functional>
 #include <string>
@@ -21,6 +19,7 @@
 #include "Common.h"
 #include "DagNode.h"
 #include "NodeFactory.h"
+#include "ProcessorTime.h"
 #include "TestScale.h"
 
 namespace {
@@ -161,12 +160,6 @@ const std::vector<Shape>& shapes() {
   return all;
 }
 
-double processorSeconds() {
-  timespec t;
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
-
 class PreprocessGrowth : public ::testing::TestWithParam<Shape> {
  protected:
   void SetUp() override {
@@ -191,9 +184,9 @@ class PreprocessGrowth : public ::testing::TestWithParam<Shape> {
       EXPECT_TRUE(c->finalize());
       Common::preprocess = true;
       Common::larify = GetParam().larify;
-      const double begin = processorSeconds();
+      const double begin = threadProcessorSeconds();
       c->preprocess();
-      best = std::min(best, processorSeconds() - begin);
+      best = std::min(best, threadProcessorSeconds() - begin);
       delete c;
       deleteAllNodes();
     }

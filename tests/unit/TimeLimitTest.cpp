@@ -5,14 +5,12 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -26,29 +24,19 @@
 #include "DummyTree.h"
 #include "NodeFactory.h"
 #include "Parser.h"
+#include "ProcessorTime.h"
 #include "QdToBexo.h"
-#include "TestPaths.h"
+#include "ScratchDir.h"
+#include "SeededRng.h"
 #include "TestScale.h"
 
 extern char** environ;
 
 namespace {
 
-struct Rng {
-  uint64_t x;
-  explicit Rng(uint64_t seed) : x(seed * 2654435761u + 88172645463325252ull) {}
-  uint64_t next() {
-    x ^= x << 13;
-    x ^= x >> 7;
-    x ^= x << 17;
-    return x;
-  }
-  int below(int n) { return static_cast<int>(next() % static_cast<uint64_t>(n)); }
-};
-
 // Random gates over three quantifier blocks, each gate over earlier names.
-std::string iscasGates(int gates, uint64_t seed) {
-  Rng r(seed);
+std::string iscasGates(int gates, uint32_t seed) {
+  SeededRng r(seed);
   const int vars = std::max(100, gates / 100);
   std::string s = "# random gates\nEXISTS(";
   for (int i = 0; i < vars / 2; ++i) s += (i ? ", x" : "x") + std::to_string(i);
@@ -78,8 +66,8 @@ std::string iscasGates(int gates, uint64_t seed) {
 }
 
 // Random 3-clauses over clauses / 5 variables, the first tenth universal.
-std::vector<std::vector<int>> clauses3(int clauses, uint64_t seed, int& vars) {
-  Rng r(seed);
+std::vector<std::vector<int>> clauses3(int clauses, uint32_t seed, int& vars) {
+  SeededRng r(seed);
   vars = std::max(10, clauses / 5);
   std::vector<std::vector<int>> cs(static_cast<size_t>(clauses));
   for (auto& c : cs)
@@ -87,7 +75,7 @@ std::vector<std::vector<int>> clauses3(int clauses, uint64_t seed, int& vars) {
   return cs;
 }
 
-std::string qdimacs3(int clauses, uint64_t seed) {
+std::string qdimacs3(int clauses, uint32_t seed) {
   int vars = 0;
   auto cs = clauses3(clauses, seed, vars);
   std::string s = "c random\np cnf " + std::to_string(vars) + " " + std::to_string(clauses) + "\na";
@@ -100,7 +88,7 @@ std::string qdimacs3(int clauses, uint64_t seed) {
   return s;
 }
 
-std::string bexo3(int clauses, uint64_t seed) {
+std::string bexo3(int clauses, uint32_t seed) {
   int vars = 0;
   auto cs = clauses3(clauses, seed, vars);
   std::string s = "QBF\n" + std::to_string(vars) + "\nq\na";
@@ -149,7 +137,7 @@ void noLimit() {
 
 // A hand-made block tree: a universal and an existential line over a
 // conjunction of clauses, as the bexo reader makes it.
-DummyTreeNode* clauseTree(int clauses, uint64_t seed, int& vars) {
+DummyTreeNode* clauseTree(int clauses, uint32_t seed, int& vars) {
   auto cs = clauses3(clauses, seed, vars);
   auto* a = new DummyTreeNode(DummyTreeNode::FORALL);
   auto* e = new DummyTreeNode(DummyTreeNode::EXISTS);
@@ -327,6 +315,8 @@ Child start(const std::vector<std::string>& args, const std::string& errPath) {
                                    0644);
   if (posix_spawn(&c.pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) c.pid = -1;
   posix_spawn_file_actions_destroy(&actions);
+  // Well past "-t 0": a solver that ignores the limit ends on SIGXCPU.
+  if (c.pid > 0) limitProcessorTime(c.pid, 20);
   return c;
 }
 
@@ -337,8 +327,7 @@ void finish(Child& c) {
   rusage usage{};
   if (wait4(c.pid, &status, 0, &usage) != c.pid) return;
   c.status = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
-  c.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                 static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  c.cpuSeconds = processorSeconds(usage);
 }
 
 std::string readWhole(const std::string& path) {
@@ -366,8 +355,9 @@ TEST(TimeLimit, LargeInputsEndSoonAfterTheLimit) {
       {"wide.qdimacs", wideQdimacs(static_cast<int>(3000000 * scale)), {"-bexo", "4"}},
       {"clauses.qdimacs", qdimacs3(static_cast<int>(400000 * scale), 2), {"-bexo", "4"}},
   };
-  const std::string dir = privateTempPath("timelimit");
-  ASSERT_EQ(mkdir(dir.c_str(), 0755), 0) << dir;
+  ScratchDir scratch("timelimit");
+  ASSERT_TRUE(scratch.ok());
+  const std::string& dir = scratch.path();
   std::vector<Child> children;
   for (size_t i = 0; i < inputs.size(); ++i) {
     const std::string file = dir + "/" + std::to_string(i) + inputs[i].name;
@@ -393,7 +383,6 @@ TEST(TimeLimit, LargeInputsEndSoonAfterTheLimit) {
                                    << " s of processor time";
     }
   }
-  std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 }  // namespace
