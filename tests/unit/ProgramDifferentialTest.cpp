@@ -24,7 +24,6 @@
 #include <initializer_list>
 #include <map>
 #include <random>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -61,13 +60,6 @@ struct Process {
 };
 
 const int kSignalled = 1000;
-
-std::string readWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 void writeWhole(const std::string& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -135,7 +127,7 @@ void runAll(std::vector<Process>& procs, const ScratchDir& dir, int killAfter = 
     Process& p = procs[it->second.index];
     p.status = WIFEXITED(status) ? WEXITSTATUS(status)
                                  : WIFSIGNALED(status) ? kSignalled + WTERMSIG(status) : -1;
-    p.err = readWhole(errPath(it->second.index));
+    p.err = readWholeFile(errPath(it->second.index));
     p.cpuSeconds = processorSeconds(usage);
     std::remove(errPath(it->second.index).c_str());
     running.erase(it);
@@ -357,7 +349,7 @@ TEST(ProgramDifferential, IscasCircuitsAgreeWithBruteForceUnderEveryOption) {
       int want = writes ? 0 : expected[seed];
       if (p.status != want || !p.err.empty())
         bad.add(commandLine(p) + "\ngave " + verdictName(p.status) + ", expected " + verdictName(want) +
-                "\nerror stream: " + p.err + "\ninput:\n" + readWhole(in));
+                "\nerror stream: " + p.err + "\ninput:\n" + readWholeFile(in));
     }
     for (const char* suffix : {".out", ".nprep"}) {
       again.push_back(Process(solverArgs({"-silent", "-bexo", "0", in + suffix})));
@@ -371,7 +363,7 @@ TEST(ProgramDifferential, IscasCircuitsAgreeWithBruteForceUnderEveryOption) {
     if (p.status != expected[seed] || !p.err.empty())
       bad.add("the written ISCAS text read back: " + commandLine(p) + "\ngave " + verdictName(p.status) +
               ", expected " + verdictName(expected[seed]) + "\nerror stream: " + p.err + "\nwritten text:\n" +
-              readWhole(p.argv.back()) + "\ninput:\n" + readWhole(inputs[seed]));
+              readWholeFile(p.argv.back()) + "\ninput:\n" + readWholeFile(inputs[seed]));
   }
   if (bad.count() > 0) {
     dir.keep();
@@ -491,7 +483,7 @@ TEST(ProgramDifferential, SharingCircuitsAgreeWithBruteForce) {
       smallTimeOuts += p.status == 30 && !expected[seed].large;
       continue;
     }
-    bad.add(commandLine(p) + "\n" + fault + "\ninput:\n" + readWhole(inputs[seed]));
+    bad.add(commandLine(p) + "\n" + fault + "\ninput:\n" + readWholeFile(inputs[seed]));
     std::string& line = failed[seed];
     line += (line.empty() ? "" : "; ") + procOptions[i] + ": " + fault;
   }
@@ -541,7 +533,7 @@ TEST(ProgramDifferential, SharingFixturesWriteTracesTheCheckerAccepts) {
   for (size_t i = 0; i < procs.size(); ++i) {
     const Process& p = procs[i];
     std::string fault = sharingFault(p, expected[i], p.argv[7], p.argv[8]);
-    if (!fault.empty()) bad.add(commandLine(p) + "\n" + fault + "\nproblem:\n" + readWhole(p.argv[7]));
+    if (!fault.empty()) bad.add(commandLine(p) + "\n" + fault + "\nproblem:\n" + readWholeFile(p.argv[7]));
   }
   if (bad.count() > 0) {
     dir.keep();
@@ -588,12 +580,12 @@ TEST(ProgramDifferential, QdimacsAgreesWithDepqbfUnderEveryOption) {
   for (int seed = 0; seed < seeds; ++seed) {
     const Process& oracle = procs[seed * perSeed];
     ASSERT_TRUE(oracle.status == 10 || oracle.status == 20)
-        << "depqbf gave no verdict (" << oracle.status << ") on\n" << readWhole(inputs[seed]);
+        << "depqbf gave no verdict (" << oracle.status << ") on\n" << readWholeFile(inputs[seed]);
     for (size_t k = 1; k < perSeed; ++k) {
       const Process& p = procs[seed * perSeed + k];
       if (p.status != oracle.status || !p.err.empty())
         bad.add(commandLine(p) + "\ngave " + verdictName(p.status) + ", depqbf " + verdictName(oracle.status) +
-                "\nerror stream: " + p.err + "\ninput:\n" + readWhole(inputs[seed]));
+                "\nerror stream: " + p.err + "\ninput:\n" + readWholeFile(inputs[seed]));
     }
   }
   if (bad.count() > 0) {
@@ -668,7 +660,7 @@ TEST(ProgramDifferential, TextWrittenFromBexoAndQdimacsReadsBack) {
     if ((verdict != 10 && verdict != 20) || !direct.err.empty() || (in.truth != 0 && verdict != in.truth)) {
       bad.add(commandLine(direct) + "\ngave " + verdictName(direct.status) +
               (in.truth ? ", expected " + verdictName(in.truth) : std::string()) + "\nerror stream: " + direct.err +
-              "\ninput:\n" + readWhole(in.path));
+              "\ninput:\n" + readWholeFile(in.path));
       continue;
     }
     for (size_t k = 1; k < perInput; ++k) {
@@ -680,11 +672,11 @@ TEST(ProgramDifferential, TextWrittenFromBexoAndQdimacsReadsBack) {
       if ((!decided && !wrote) || !p.err.empty()) {
         bad.add(commandLine(p) + "\ngave " + verdictName(p.status) + (exists(file) ? "" : ", no file ") + file +
                 "\ndirectly " + verdictName(verdict) + "\nerror stream: " + p.err + "\ninput:\n" +
-                readWhole(in.path));
+                readWholeFile(in.path));
         continue;
       }
       if (!wrote) continue;
-      const std::string text = readWhole(file);
+      const std::string text = readWholeFile(file);
       if (text.find("(  )") != std::string::npos) ++withEmptyBlock;
       if (text.find("\noutput = ") != std::string::npos) ++outputGate;
       if (k == 3) {
@@ -692,7 +684,7 @@ TEST(ProgramDifferential, TextWrittenFromBexoAndQdimacsReadsBack) {
         std::string error;
         if (!checkProofFiles(file, p.argv[p.argv.size() - 2], verdict, &error))
           bad.add(commandLine(p) + ": the proof checker rejects the trace: " + error + "\nproblem:\n" + text +
-                  "\ninput:\n" + readWhole(in.path));
+                  "\ninput:\n" + readWholeFile(in.path));
       }
       again.push_back(Process(solverArgs({"-silent", "-bexo", "0", file})));
       againInput.push_back(i);
@@ -706,7 +698,7 @@ TEST(ProgramDifferential, TextWrittenFromBexoAndQdimacsReadsBack) {
     if (p.status != verdict || !p.err.empty())
       bad.add("the written ISCAS text read back: " + commandLine(p) + "\ngave " + verdictName(p.status) +
               ", directly " + verdictName(verdict) + "\nerror stream: " + p.err + "\nwritten text:\n" +
-              readWhole(p.argv.back()) + "\ninput:\n" + readWhole(in.path));
+              readWholeFile(p.argv.back()) + "\ninput:\n" + readWholeFile(in.path));
   }
   if (bad.count() > 0) {
     dir.keep();

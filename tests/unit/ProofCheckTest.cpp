@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <random>
 #include <sstream>
 #include <string>
@@ -22,6 +21,7 @@
 #include "ProcessorTime.h"
 #include "ProofChecker.h"
 #include "ScratchDir.h"
+#include "TestPaths.h"
 
 namespace {
 
@@ -556,11 +556,6 @@ TEST(ProofCheckTest, SolverTraceWithOppositeDrops) {
   EXPECT_EQ(solveAndCheck(dir, file, 0, "proof_opposite_drops.iscas"), 20);
 }
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // Sound traces of the solver, damaged in one place at a time: a literal
 // turned round (an item or a step), a gate clause named by the gate's next
 // clause number, or a kept gate literal dropped (gates are never
@@ -573,11 +568,11 @@ TEST(ProofCheckTest, DamagedSolverTracesAreRejected) {
   std::vector<int> statuses;
   auto take = [&](const std::string& input, long minRecords) {
     int status = solveAndCheck(dir, input, 0, input);
-    std::string proof = readFile(dir.file("proof.txt"));
+    std::string proof = readWholeFile(dir.file("proof.txt"));
     if (!fileExists(dir.file("problem.iscas")) || proof.size() >= 10000 ||
         std::count(proof.begin(), proof.end(), '\n') + 1 < minRecords)
       return;
-    traces.emplace_back(readFile(dir.file("problem.iscas")), proof);
+    traces.emplace_back(readWholeFile(dir.file("problem.iscas")), proof);
     statuses.push_back(status);
   };
   take(std::string(TEST_DATA_DIR) + "/proof_opposite_drops.iscas", 1);

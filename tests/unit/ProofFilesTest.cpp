@@ -8,21 +8,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include "ProofFiles.h"
 #include "ScratchDir.h"
+#include "TestPaths.h"
 
 namespace {
 
 void write(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
-
-std::string read(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 TEST(ProofFiles, CutKeepsEverythingUpToTheLastLineFeed) {
@@ -48,7 +43,8 @@ TEST(ProofFiles, CutKeepsEverythingUpToTheLastLineFeed) {
     std::string path = dir.file("trace");
     write(path, c.text);
     EXPECT_TRUE(cutToLastLineFeed(path));
-    EXPECT_TRUE(read(path) == c.kept) << "kept " << read(path).size() << " bytes, expected " << c.kept.size();
+    const std::string kept = readWholeFile(path);
+    EXPECT_TRUE(kept == c.kept) << "kept " << kept.size() << " bytes, expected " << c.kept.size();
   }
 }
 
@@ -73,8 +69,8 @@ TEST(ProofFiles, LeaveEmptyCreatesOrEmpties) {
   EXPECT_TRUE(leaveEmpty(fresh));
   std::ifstream created(fresh);
   EXPECT_TRUE(created.good());
-  EXPECT_EQ(read(stale), "");
-  EXPECT_EQ(read(fresh), "");
+  EXPECT_EQ(readWholeFile(stale), "");
+  EXPECT_EQ(readWholeFile(fresh), "");
   EXPECT_FALSE(leaveEmpty(dir.file("")));
   EXPECT_FALSE(leaveEmpty(dir.file("no/such/dir")));
 }

@@ -21,6 +21,7 @@
 #include "RandomCircuit.h"
 #include "SearchRun.h"
 #include "Solver.h"
+#include "TestPaths.h"
 
 namespace {
 
@@ -28,13 +29,6 @@ typedef QbfDescription Q;
 
 std::string tempPath(const std::string& tag) {
   return "/tmp/qbf_search_" + tag + "_" + std::to_string(getpid());
-}
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path.c_str(), std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
 }
 
 struct Config {
@@ -291,7 +285,7 @@ TEST(ProofTrace, RandomTracesFollowTheGrammarWithConsecutiveIds) {
     s.preprocess = seed % 5 != 0;
     SearchOutcome o = solveDescription(d, s);
     ASSERT_EQ(bruteForceEvaluate(d), o.verdict) << "seed " << seed;
-    std::string text = readFile(path);
+    std::string text = readWholeFile(path);
     ProofReader reader(text);
     int records = 0;
     std::string err = reader.check(&records);
@@ -484,7 +478,7 @@ TEST(SearchIds, ProofIdsCountDerivationsSetsAndTheEmptySet) {
   SearchSettings s;
   s.proof_path = path;
   SearchOutcome o = solveDescription(d, s);
-  std::string text = readFile(path);
+  std::string text = readWholeFile(path);
   std::remove(path.c_str());
   ProofReader reader(text);
   int records = 0;

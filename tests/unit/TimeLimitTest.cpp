@@ -28,6 +28,7 @@
 #include "QdToBexo.h"
 #include "ScratchDir.h"
 #include "SeededRng.h"
+#include "TestPaths.h"
 #include "TestScale.h"
 
 extern char** environ;
@@ -330,13 +331,6 @@ void finish(Child& c) {
   c.cpuSeconds = processorSeconds(usage);
 }
 
-std::string readWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // Each input takes the solver several seconds to read and build without a
 // limit. With "-t 0" the limit fires after one second of processor time; the
 // run must end within half a second more, "time out" and status 30, freeing
@@ -375,7 +369,7 @@ TEST(TimeLimit, LargeInputsEndSoonAfterTheLimit) {
     finish(c);
     std::string what = inputs[i].name;
     for (const std::string& a : inputs[i].args) what += " " + a;
-    const std::string err = readWhole(c.errPath);
+    const std::string err = readWholeFile(c.errPath);
     EXPECT_EQ(c.status, 30) << what << "\n" << err;
     EXPECT_NE(err.find("time out\n"), std::string::npos) << what << "\n" << err;
     if (CHECK_TIME_BOUNDS) {
